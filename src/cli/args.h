@@ -1,0 +1,36 @@
+// A small option parser: "--name value", "--name=value", flags, and
+// positional arguments, with usage errors as values.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace cli {
+
+struct Parsed {
+  std::map<std::string, std::vector<std::string>> values;  // option -> every value given
+  std::set<std::string> flags;
+  std::vector<std::string> positional;
+
+  bool flag(const std::string& name) const { return flags.count(name) > 0; }
+  std::optional<std::string> value(const std::string& name) const;
+};
+
+// valueOptions take a value; flagOptions do not. Anything else starting
+// with "--" is a usage error.
+common::Result<Parsed> parseArgs(const std::vector<std::string>& args,
+                                 const std::set<std::string>& valueOptions,
+                                 const std::set<std::string>& flagOptions);
+
+// The database path: --db, else index.db in the data folder.
+std::string dbPath(const Parsed& p);
+
+int usageError(const std::string& message);
+int runtimeError(const std::string& message);
+
+}  // namespace cli

@@ -1,0 +1,22 @@
+#include <cinttypes>
+#include <cstdio>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "store/store.h"
+
+namespace cli {
+
+int runCount(const std::vector<std::string>& args) {
+  auto p = parseArgs(args, {"db"}, {});
+  if (!p) return usageError(p.error().message);
+  if (!p->positional.empty()) return usageError("count takes no arguments");
+  auto st = store::Store::Open(dbPath(*p));
+  if (!st) return runtimeError(st.error().message);
+  auto n = (*st)->Count();
+  if (!n) return runtimeError(n.error().message);
+  std::printf("%" PRId64 "\n", *n);
+  return 0;
+}
+
+}  // namespace cli

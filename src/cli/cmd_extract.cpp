@@ -1,0 +1,20 @@
+#include <cstdio>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "extract/text.h"
+
+namespace cli {
+
+int runExtract(const std::vector<std::string>& args) {
+  auto p = parseArgs(args, {}, {});
+  if (!p) return usageError(p.error().message);
+  if (p->positional.size() != 1) return usageError("extract needs exactly one FILE");
+  auto text = extract::Text(p->positional[0]);
+  if (!text) return runtimeError(text.error().message);
+  std::fwrite(text->data(), 1, text->size(), stdout);
+  if (!text->empty() && text->back() != '\n') std::fputc('\n', stdout);
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,45 @@
+// fsearch-cli: the command-line front end over the same store and
+// extraction code as the window.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: fsearch-cli COMMAND [options]\n"
+    "\n"
+    "Full-text search over a local index of your documents.\n"
+    "\n"
+    "commands:\n"
+    "  extract [--layout] FILE          print the text that would be indexed\n"
+    "  count   [--db FILE]              print the number of indexed files\n"
+    "\n"
+    "The default database is index.db in the data folder\n"
+    "($TARNWICK_DATA_DIR, else the program's folder when writable,\n"
+    "else ~/.local/share/tarnwick).\n"
+    "\n"
+    "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string cmd = args.front();
+  args.erase(args.begin());
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (cmd == "extract") return cli::runExtract(args);
+  if (cmd == "count") return cli::runCount(args);
+  std::fprintf(stderr, "fsearch-cli: unknown command %s\n\n%s", cmd.c_str(), kUsage);
+  return 2;
+}

@@ -1,0 +1,111 @@
+#include "extract/decode.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/utf8.h"
+
+namespace extract {
+namespace {
+
+class Converter {
+ public:
+  explicit Converter(const char* from) : cd_(iconv_open("UTF-8", from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts everything; a byte the converter rejects becomes U+FFFD and is skipped.
+  std::string run(std::string_view in) {
+    std::string out;
+    out.reserve(in.size() * 3 / 2 + 16);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buf[4096];
+    while (srcLeft > 0) {
+      char* dst = buf;
+      size_t dstLeft = sizeof buf;
+      size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      out.append(buf, static_cast<size_t>(dst - buf));
+      if (r == static_cast<size_t>(-1)) {
+        if (errno == E2BIG) continue;
+        // EILSEQ or EINVAL (truncated sequence at the end): skip one byte.
+        common::appendUtf8(out, common::kReplacement);
+        ++src;
+        --srcLeft;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string latin1(std::string_view b) {
+  std::string out;
+  out.reserve(b.size() * 2);
+  for (unsigned char c : b) common::appendUtf8(out, c);
+  return out;
+}
+
+}  // namespace
+
+std::string decodeUtf16Bytes(std::string_view b, bool bigEndian) {
+  std::string out;
+  out.reserve(b.size() * 3 / 2);
+  const size_t units = b.size() / 2;
+  auto unitAt = [&](size_t k) -> char32_t {
+    auto lo = static_cast<unsigned char>(b[2 * k]);
+    auto hi = static_cast<unsigned char>(b[2 * k + 1]);
+    if (bigEndian) std::swap(lo, hi);
+    return static_cast<char32_t>(lo | (hi << 8));
+  };
+  for (size_t k = 0; k < units; ++k) {
+    char32_t u = unitAt(k);
+    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+      char32_t v = unitAt(k + 1);
+      if (v >= 0xDC00 && v <= 0xDFFF) {
+        common::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        ++k;
+        continue;
+      }
+    }
+    common::appendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? common::kReplacement : u);
+  }
+  return out;
+}
+
+std::string decodeGbk(std::string_view b) {
+  Converter c("GBK");
+  if (!c.ok()) return latin1(b);
+  return c.run(b);
+}
+
+std::string decodeCodePage(std::string_view b, int codePage) {
+  if (codePage == 936) return decodeGbk(b);
+  std::string name = "CP" + std::to_string(codePage);
+  Converter c(name.c_str());
+  if (!c.ok()) return latin1(b);
+  return c.run(b);
+}
+
+std::string decodeBytes(std::string_view b) {
+  if (b.size() >= 2) {
+    auto b0 = static_cast<unsigned char>(b[0]);
+    auto b1 = static_cast<unsigned char>(b[1]);
+    if (b0 == 0xFF && b1 == 0xFE) return decodeUtf16Bytes(b.substr(2), false);
+    if (b0 == 0xFE && b1 == 0xFF) return decodeUtf16Bytes(b.substr(2), true);
+  }
+  if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") b.remove_prefix(3);
+  if (common::validUtf8(b)) return std::string(b);
+  return decodeGbk(b);
+}
+
+}  // namespace extract

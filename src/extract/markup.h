@@ -1,0 +1,17 @@
+// Markup and RTF to plain text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace extract {
+
+// Tags to blanks, the six named entities and numeric character references
+// decoded in one pass, white space collapsed to single blanks.
+std::string tagStrip(std::string_view s);
+
+// RTF to plain text: document text only, \'hh escapes decoded in the
+// declared code page, \uN characters, white space collapsed.
+std::string rtfStrip(std::string_view s);
+
+}  // namespace extract

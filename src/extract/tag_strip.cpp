@@ -1,0 +1,106 @@
+#include <array>
+
+#include "common/utf8.h"
+#include "extract/markup.h"
+
+namespace extract {
+namespace {
+
+// "<[^>]*>" replaced by a blank. A "<" with no ">" after it matches nothing,
+// and then no later "<" can match either.
+std::string replaceTags(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t lt = s.find('<', i);
+    if (lt == std::string_view::npos) break;
+    size_t gt = s.find('>', lt + 1);
+    if (gt == std::string_view::npos) break;
+    out.append(s.substr(i, lt - i));
+    out += ' ';
+    i = gt + 1;
+  }
+  out.append(s.substr(i));
+  return out;
+}
+
+// A numeric reference "&#123;" or "&#x1F;" at s[i]; returns its length or 0.
+size_t numericRef(std::string_view s, size_t i, char32_t& cp) {
+  size_t j = i + 2;
+  bool hex = j < s.size() && (s[j] == 'x' || s[j] == 'X');
+  if (hex) ++j;
+  const size_t digitsStart = j;
+  uint32_t v = 0;
+  while (j < s.size() && j - digitsStart < 8) {
+    char c = s[j];
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (hex && c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (hex && c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      break;
+    }
+    v = v * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+    ++j;
+  }
+  if (j == digitsStart || j >= s.size() || s[j] != ';') return 0;
+  if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  cp = v;
+  return j + 1 - i;
+}
+
+std::string decodeEntities(std::string_view s) {
+  struct Named {
+    std::string_view name;
+    std::string_view text;
+  };
+  static constexpr std::array<Named, 6> kNamed{{{"&lt;", "<"},
+                                                {"&gt;", ">"},
+                                                {"&amp;", "&"},
+                                                {"&quot;", "\""},
+                                                {"&#39;", "'"},
+                                                {"&nbsp;", " "}}};
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t amp = s.find('&', i);
+    if (amp == std::string_view::npos) break;
+    out.append(s.substr(i, amp - i));
+    i = amp;
+    bool done = false;
+    for (const auto& n : kNamed) {
+      if (s.substr(i, n.name.size()) == n.name) {
+        out.append(n.text);
+        i += n.name.size();
+        done = true;
+        break;
+      }
+    }
+    if (done) continue;
+    char32_t cp;
+    if (i + 1 < s.size() && s[i + 1] == '#') {
+      if (size_t len = numericRef(s, i, cp)) {
+        common::appendUtf8(out, cp);
+        i += len;
+        continue;
+      }
+    }
+    out += '&';
+    ++i;
+  }
+  out.append(s.substr(i));
+  return out;
+}
+
+}  // namespace
+
+std::string tagStrip(std::string_view s) {
+  return common::collapseSpace(decodeEntities(replaceTags(s)));
+}
+
+}  // namespace extract

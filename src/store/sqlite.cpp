@@ -1,0 +1,93 @@
+#include "store/sqlite.h"
+
+#include <cstring>
+
+namespace store::sql {
+
+common::Error lastError(sqlite3* db) {
+  if (!db) return {"out of memory"};
+  std::string m = sqlite3_errmsg(db);
+  if ((sqlite3_errcode(db) & 0xff) == SQLITE_CANTOPEN) {
+    if (int e = sqlite3_system_errno(db)) m += std::string(": ") + std::strerror(e);
+  }
+  return {m};
+}
+
+common::Status exec(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return std::unexpected(lastError(db));
+  }
+  return {};
+}
+
+Stmt::~Stmt() {
+  if (s_) sqlite3_finalize(s_);
+}
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+  if (this != &o) {
+    if (s_) sqlite3_finalize(s_);
+    s_ = o.s_;
+    db_ = o.db_;
+    o.s_ = nullptr;
+  }
+  return *this;
+}
+
+common::Result<Stmt> Stmt::prepare(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK) {
+    return std::unexpected(lastError(db));
+  }
+  return Stmt(s, db);
+}
+
+Stmt& Stmt::bind(int i, int64_t v) {
+  sqlite3_bind_int64(s_, i, v);
+  return *this;
+}
+
+Stmt& Stmt::bind(int i, std::string_view t) {
+  sqlite3_bind_text64(s_, i, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  return *this;
+}
+
+Stmt& Stmt::bindBlob(int i, std::string_view b) {
+  sqlite3_bind_blob64(s_, i, b.data(), b.size(), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Stmt& Stmt::bindNull(int i) {
+  sqlite3_bind_null(s_, i);
+  return *this;
+}
+
+common::Result<bool> Stmt::step() {
+  int rc = sqlite3_step(s_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(lastError(db_));
+}
+
+common::Status Stmt::run() {
+  auto r = step();
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+void Stmt::reset() {
+  sqlite3_reset(s_);
+  sqlite3_clear_bindings(s_);
+}
+
+std::string_view Stmt::text(int col) const {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string_view{};
+}
+
+std::string_view Stmt::blob(int col) const {
+  auto* p = static_cast<const char*>(sqlite3_column_blob(s_, col));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string_view{};
+}
+
+}  // namespace store::sql

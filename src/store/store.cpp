@@ -1,0 +1,176 @@
+#include "store/store.h"
+
+#include <cstdarg>
+#include <ctime>
+
+#include "common/strfmt.h"
+#include "platform/paths.h"
+#include "store/sqlite.h"
+
+namespace store {
+
+using common::Result;
+using common::Status;
+
+namespace {
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS files(\n"
+    "id INTEGER PRIMARY KEY,\n"
+    "path TEXT UNIQUE NOT NULL,\n"
+    "name TEXT NOT NULL,\n"
+    "ext TEXT NOT NULL,\n"
+    "mtime INTEGER NOT NULL,\n"
+    "size INTEGER NOT NULL,\n"
+    "content TEXT NOT NULL DEFAULT ''\n"
+    ")",
+    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(\n"
+    "name, content, content=files, content_rowid=id, tokenize='trigram'\n"
+    ")",
+    "CREATE TABLE IF NOT EXISTS vecs(\n"
+    "file_id INTEGER PRIMARY KEY,\n"
+    "vec BLOB NOT NULL\n"
+    ")",
+};
+
+constexpr const char* kPragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=8000;";
+
+const char* const kClosed = "sql: database is closed";
+
+}  // namespace
+
+std::string FormatTime(int64_t unixSeconds) {
+  std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M", &tm);
+  return buf;
+}
+
+Result<std::unique_ptr<Store>> Store::Open(const std::string& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  auto failInit = [&](common::Error e) {
+    sqlite3_close_v2(db);
+    return common::wrap("init: ", e);
+  };
+  if (rc != SQLITE_OK) return failInit(sql::lastError(db));
+  if (auto s = sql::exec(db, kPragmas); !s) return failInit(s.error());
+  for (const char* stmt : kSchema) {
+    if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
+  }
+  std::unique_ptr<Store> st(new Store(db));
+  return st;
+}
+
+Store::~Store() { (void)Close(); }
+
+Status Store::Close() {
+  std::lock_guard lock(connMu_);
+  if (!db_) return {};
+  int rc = sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (rc != SQLITE_OK) return common::fail(sqlite3_errstr(rc));
+  return {};
+}
+
+Result<Store::Conn> Store::acquire() {
+  std::unique_lock lock(connMu_);
+  if (!db_) return common::fail(kClosed);
+  sqlite3* db = db_;
+  return Conn(std::move(lock), db);
+}
+
+Result<Store::Tx> Store::Begin() {
+  auto c = acquire();
+  if (!c) return std::unexpected(c.error());
+  if (auto s = sql::exec(c->db(), "BEGIN"); !s) return std::unexpected(s.error());
+  return Tx(std::move(*c));
+}
+
+Store::Tx::~Tx() { Rollback(); }
+
+Status Store::Tx::Commit() {
+  if (!open_) return common::fail("sql: transaction has already been committed or rolled back");
+  open_ = false;
+  auto s = sql::exec(conn_.db(), "COMMIT");
+  if (!s) (void)sql::exec(conn_.db(), "ROLLBACK");
+  conn_.lock_.unlock();
+  return s;
+}
+
+void Store::Tx::Rollback() {
+  if (!open_) return;
+  open_ = false;
+  (void)sql::exec(conn_.db(), "ROLLBACK");
+  conn_.lock_.unlock();
+}
+
+Result<int64_t> Store::Count() {
+  auto c = acquire();
+  if (!c) return std::unexpected(c.error());
+  auto st = sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM files");
+  if (!st) return std::unexpected(st.error());
+  auto row = st->step();
+  if (!row) return std::unexpected(row.error());
+  return *row ? st->int64(0) : 0;
+}
+
+Result<std::unordered_map<std::string, FileMeta>> Store::Existing() {
+  auto c = acquire();
+  if (!c) return std::unexpected(c.error());
+  auto st = sql::Stmt::prepare(c->db(), "SELECT id, path, name, ext, mtime, size FROM files");
+  if (!st) return std::unexpected(st.error());
+  std::unordered_map<std::string, FileMeta> out;
+  for (;;) {
+    auto row = st->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    FileMeta m;
+    m.ID = st->int64(0);
+    m.Path = st->text(1);
+    m.Name = st->text(2);
+    m.Ext = st->text(3);
+    m.Mtime = st->int64(4);
+    m.Size = st->int64(5);
+    std::string key = m.Path;
+    out.insert_or_assign(std::move(key), std::move(m));
+  }
+  return out;
+}
+
+void Store::SetLogf(LogFn fn) {
+  std::lock_guard lock(cfgMu_);
+  logf_ = fn ? std::make_shared<const LogFn>(std::move(fn)) : nullptr;
+}
+
+void Store::logf(const char* fmt, ...) const {
+  std::shared_ptr<const LogFn> fn;
+  {
+    std::lock_guard lock(cfgMu_);
+    fn = logf_;
+  }
+  if (!fn) return;
+  va_list ap;
+  va_start(ap, fmt);
+  std::string line = common::vstrfmt(fmt, ap);
+  va_end(ap);
+  (*fn)(line);
+}
+
+void Store::SetExclude(std::vector<std::string> folders) {
+  auto list = std::make_shared<const std::vector<std::string>>(std::move(folders));
+  std::lock_guard lock(cfgMu_);
+  exclude_ = std::move(list);
+}
+
+ExcludeList Store::Exclude() const {
+  std::lock_guard lock(cfgMu_);
+  return exclude_;
+}
+
+}  // namespace store

@@ -1,0 +1,110 @@
+// The store handle: one SQLite database, one connection shared by every
+// task of the program and held exclusively by one statement, result set
+// or transaction at a time.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/error.h"
+#include "store/records.h"
+
+namespace store {
+
+// Files above this many bytes are not indexed. Written by the window,
+// read by the directory scan at each use.
+inline std::atomic<int64_t> MaxFileSize{67108864};
+
+// Formats Unix seconds in the local zone as "2024/03/05 14:07".
+std::string FormatTime(int64_t unixSeconds);
+
+using LogFn = std::function<void(const std::string& line)>;
+using ExcludeList = std::shared_ptr<const std::vector<std::string>>;
+
+class Store {
+ public:
+  static common::Result<std::unique_ptr<Store>> Open(const std::string& path);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Closes the database; every later operation fails with an error.
+  common::Status Close();
+
+  common::Result<int64_t> Count();
+  common::Result<std::unordered_map<std::string, FileMeta>> Existing();
+
+  // Where the store writes its index-log lines; the callback must be safe
+  // to call from several tasks at once. An empty function turns logging off.
+  void SetLogf(LogFn fn);
+
+  // Folders never to index. Replaced as a whole; readers get a snapshot.
+  void SetExclude(std::vector<std::string> folders);
+  ExcludeList Exclude() const;
+
+  // Exclusive use of the connection for one statement or result set.
+  class Conn {
+   public:
+    sqlite3* db() const { return db_; }
+
+   private:
+    friend class Store;
+    Conn(std::unique_lock<std::mutex> lock, sqlite3* db) : lock_(std::move(lock)), db_(db) {}
+    std::unique_lock<std::mutex> lock_;
+    sqlite3* db_;
+  };
+  common::Result<Conn> acquire();
+
+  // A transaction holds the connection from begin to commit or rollback;
+  // one left open is rolled back when destroyed.
+  class Tx {
+   public:
+    Tx(Tx&& o) noexcept : conn_(std::move(o.conn_)), open_(std::exchange(o.open_, false)) {}
+    Tx& operator=(Tx&&) = delete;
+    ~Tx();
+    sqlite3* db() const { return conn_.db(); }
+    common::Status Commit();
+    void Rollback();
+
+   private:
+    friend class Store;
+    explicit Tx(Conn c) : conn_(std::move(c)) {}
+    Conn conn_;
+    bool open_ = true;
+  };
+  common::Result<Tx> Begin();
+
+  // Writes one file (files, fts, vecs) inside tx.
+  common::Status upsertTx(Tx& tx, const std::string& path, std::string_view content,
+                          int64_t mtime, int64_t size);
+  // Deletes one file (only m.ID is used) inside tx.
+  common::Status deleteTx(Tx& tx, const FileMeta& m);
+
+  // Stores the meaning vectors of one file inside tx.
+  common::Status storeVecTx(Tx& tx, int64_t id, std::string_view name, std::string_view content);
+
+  [[gnu::format(printf, 2, 3)]] void logf(const char* fmt, ...) const;
+
+ private:
+  explicit Store(sqlite3* db) : db_(db) {}
+
+  std::mutex connMu_;
+  sqlite3* db_;  // null once closed; guarded by connMu_
+
+  mutable std::mutex cfgMu_;
+  std::shared_ptr<const LogFn> logf_;
+  ExcludeList exclude_ = std::make_shared<const std::vector<std::string>>();
+
+  std::vector<std::vector<std::string>> userSynonyms_;
+};
+
+}  // namespace store

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/utf8.h"
+#include "extract/binary_strings.h"
+#include "extract/decode.h"
+#include "extract/markup.h"
+#include "extract/text.h"
+#include "test_util.h"
+
+using testutil::fixture;
+using testutil::TempDir;
+
+namespace {
+
+const std::string kSample = "合同编号 A-1024：价格 300 元\n第二行 Hello\n";
+
+TEST(DecodeBytes, Cases) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"utf16le bom", std::string("\xFF\xFE" "A\0B\0", 6), "AB"},
+      {"utf16be bom", std::string("\xFE\xFF\0A\0B", 6), "AB"},
+      {"odd trailing byte dropped", std::string("\xFF\xFE\x41\x00\x42", 5), "A"},
+      {"surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
+      {"unpaired surrogate", std::string("\xFF\xFE\x3D\xD8\x41\x00", 6), "\xEF\xBF\xBD" "A"},
+      {"utf8 bom only", "\xEF\xBB\xBF", ""},
+      {"utf8 bom dropped", "\xEF\xBB\xBF" "中文", "中文"},
+      {"valid utf8 unchanged", "中文 abc", "中文 abc"},
+      {"gbk", "\xD6\xD0\xCE\xC4", "中文"},
+      {"neither utf8 nor gbk", "ab\xFF\xFF" "cd", "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string got = extract::decodeBytes(c.in);
+    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_TRUE(common::validUtf8(got)) << c.name;
+  }
+}
+
+TEST(Text, DecodesEveryPlainEncoding) {
+  for (const char* f : {"utf8.txt", "utf8-bom.txt", "utf16le.txt", "utf16be.txt", "gbk.txt"}) {
+    auto t = extract::Text(fixture(std::string("text/") + f));
+    ASSERT_TRUE(t) << f << ": " << t.error().message;
+    EXPECT_EQ(*t, kSample) << f;
+  }
+}
+
+TEST(Text, MarkupAndRtfFixtures) {
+  struct Case {
+    const char* file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"named.html", "标题 a&lt;b \"引号\" 'x' y World"},
+      {"numeric.html", "中文全文 &#0; &#xD800; &#1114112; &#12345 ok"},
+      {"zh-libreoffice.rtf",
+       "中文全文搜索测试 第二段：合同编号 A-1024，价格 ¥300。 Tab 后 Hello World &amp; café"},
+      {"gbk-ansicpg936.rtf", "中文测试 ABC"},
+  };
+  for (const auto& c : cases) {
+    auto t = extract::Text(fixture(std::string("text/") + c.file));
+    ASSERT_TRUE(t) << c.file << ": " << t.error().message;
+    EXPECT_EQ(*t, c.want) << c.file;
+  }
+}
+
+TEST(Text, UnreadableFileGivesSystemError) {
+  for (const char* name : {"missing.txt", "missing.html", "missing.rtf", "missing.doc"}) {
+    auto t = extract::Text(std::string("/nonexistent-dir/") + name);
+    ASSERT_FALSE(t) << name;
+    EXPECT_EQ(t.error().message,
+              std::string("open /nonexistent-dir/") + name + ": No such file or directory");
+  }
+}
+
+TEST(Text, CapsAtOneMillionCharacters) {
+  TempDir dir;
+  std::string body;
+  for (int i = 0; i < 1'000'001; ++i) body += (i % 2) ? "中" : "a";
+  auto t = extract::Text(dir.write("big.txt", body));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(common::countChars(*t), extract::kTextCap);
+  EXPECT_EQ(*t, body.substr(0, body.size() - 1));  // the last char is "a"
+
+  // Exactly at the cap: unchanged.
+  std::string exact(1'000'000, 'x');
+  auto u = extract::Text(dir.write("exact.txt", exact));
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->size(), exact.size());
+}
+
+// --- the dispatch table, probed with readers that say who they are ---
+
+common::Result<std::string> say(const char* who) { return std::string(who); }
+common::Result<std::string> docxShort(const std::string&) { return say("doc"); }
+common::Result<std::string> docxLong(const std::string&) { return say("docx-reader"); }
+common::Result<std::string> failing(const std::string&) { return common::fail("reader failed"); }
+common::Result<std::string> binary(const std::string&) { return say("strings-pass"); }
+common::Result<std::string> xlsxR(const std::string&) { return say("xlsx-reader"); }
+common::Result<std::string> pptxR(const std::string&) { return say("pptx-reader"); }
+common::Result<std::string> epubR(const std::string&) { return say("epub-reader"); }
+common::Result<std::string> biffR(const std::string&) { return say("biff-reader"); }
+common::Result<std::string> xlsR(const std::string&) { return say("xls-reader"); }
+common::Result<std::string> pdfR(const std::string&) { return say("pdf-reader"); }
+common::Result<std::string> throwing(const std::string&) {
+  throw std::out_of_range("index 9 out of range [0:4]");
+}
+
+extract::Readers probe() {
+  return {docxLong, xlsxR, pptxR, epubR, biffR, xlsR, pdfR, binary};
+}
+
+TEST(Text, DispatchByLowerCasedExtension) {
+  TempDir dir;
+  const std::string plain = "plain file text";
+  struct Case {
+    const char* name;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a.docx", "docx-reader"}, {"a.DOCX", "docx-reader"}, {"a.Wps", "docx-reader"},
+      {"a.xlsx", "xlsx-reader"}, {"a.xlsm", "xlsx-reader"}, {"a.et", "xlsx-reader"},
+      {"a.pptx", "pptx-reader"}, {"a.dps", "pptx-reader"},  {"a.epub", "epub-reader"},
+      {"a.xls", "biff-reader"},  {"a.PDF", "pdf-reader"},   {"a.doc", "strings-pass"},
+      {"a.ppt", "strings-pass"}, {"a.xlsb", "strings-pass"}, {"a.mobi", "strings-pass"},
+      {"a.azw3", "strings-pass"}, {"a.djvu", "strings-pass"}, {"a.mmap", "strings-pass"},
+      {"a.txt", plain},          {"a.CSV", plain},            {"noext", plain},
+      {"dir.docx/inner", plain},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir.write(c.name, plain);
+    auto t = extract::textWith(path, probe());
+    ASSERT_TRUE(t) << c.name;
+    EXPECT_EQ(*t, c.want) << c.name;
+  }
+}
+
+TEST(Text, FallbacksOnErrorOrShortText) {
+  TempDir dir;
+  auto run = [&](const char* ext, extract::Readers r) {
+    std::string p = dir.write(std::string("x") + ext, "x");
+    return extract::textWith(p, r);
+  };
+  extract::Readers r = probe();
+
+  r.docx = docxShort;  // 3 bytes
+  EXPECT_EQ(*run(".docx", r), "doc");            // no fallback row: unchanged
+  EXPECT_EQ(*run(".wps", r), "strings-pass");    // short: strings pass
+  r.docx = failing;
+  auto d = run(".docx", r);
+  ASSERT_FALSE(d);
+  EXPECT_EQ(d.error().message, "reader failed");
+  EXPECT_EQ(*run(".wps", r), "strings-pass");
+
+  r = probe();
+  r.xlsx = failing;
+  EXPECT_EQ(*run(".et", r), "strings-pass");
+  EXPECT_FALSE(run(".xlsx", r));
+  r.pptx = failing;
+  EXPECT_EQ(*run(".pptx", r), "strings-pass");
+
+  // .xls: biff good enough never reaches the fallback reader.
+  r = probe();
+  EXPECT_EQ(*run(".xls", r), "biff-reader");
+  r.biff = failing;
+  EXPECT_EQ(*run(".xls", r), "xls-reader");
+  r.xls = failing;
+  EXPECT_EQ(*run(".xls", r), "strings-pass");
+  r.binary = failing;
+  auto x = run(".xls", r);
+  ASSERT_FALSE(x);
+  EXPECT_EQ(x.error().message, "reader failed");
+  r.biff = docxShort;  // short biff, failing xls: the strings pass's outcome
+  EXPECT_FALSE(run(".xls", r));
+}
+
+TEST(Text, ReaderFaultBecomesExtractPanic) {
+  TempDir dir;
+  extract::Readers r = probe();
+  r.docx = throwing;
+  auto t = extract::textWith(dir.write("a.wps", "x"), r);
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().message, "extract panic: index 9 out of range [0:4]");
+}
+
+TEST(TagStrip, Cases) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"a&amp;lt;b", "a&lt;b"},
+      {"<p>Hello</p>\n<p>World</p>", "Hello World"},
+      {"&lt;&gt;&amp;&quot;&#39;&nbsp;x", "<>&\"' x"},
+      {"&copy; &unknown;", "&copy; &unknown;"},
+      {"&#20013;&#x6587;", "中文"},
+      {"&#x110000; &#0; &#xDFFF; &#;", "&#x110000; &#0; &#xDFFF; &#;"},
+      {"&#38;lt;", "&lt;"},  // one pass: the decoded & is not read again
+      {"a <b c\n d> e", "a e"},
+      {"a < b", "a < b"},
+      {"  \t 全角\u3000空格 \n", "全角 空格"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extract::tagStrip(c.in), c.want) << c.in;
+}
+
+TEST(RtfStrip, Cases) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"{\\rtf1\\ansi Hello \\b World \\b0}", "Hello World"},
+      {"{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4}", "中文"},
+      {"{\\rtf1 caf\\'e9}", "café"},
+      {"{\\rtf1\\uc1\\u20013?\\u25991?}", "中文"},
+      {"{\\rtf1\\uc2\\u20013\\'d6\\'d0\\u-28647??x}", "中\u9019x"},
+      {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0;}{\\*\\generator X;}{\\info{\\title T}}"
+       "body}",
+       "body"},
+      {"{\\rtf1 a\\{b\\}c\\\\d}", "a{b}c\\d"},
+      {"{\\rtf1 one\\par two\\tab three}", "one two three"},
+      {"{\\rtf1{\\pict\\pngblip 89504e47}pic}", "pic"},
+      {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f1\\fcharset134 SimSun;}}\\f1 \\'d6\\'d0}", "中"},
+      {"{\\rtf1 trailing\\", "trailing"},
+      {"{\\rtf1 bad\\'zz hex}", "badzz hex"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extract::rtfStrip(c.in), c.want) << c.in;
+}
+
+TEST(RtfStrip, DeepNestingStaysBounded) {
+  std::string deep(200000, '{');
+  deep += "text";
+  deep += std::string(200000, '}');
+  EXPECT_EQ(extract::rtfStrip(deep), "text");
+}
+
+TEST(BinaryStrings, RunThresholds) {
+  auto utf16 = [](const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+      out += c;
+      out += '\0';
+    }
+    return out;
+  };
+  const std::string sep("\x01\x01", 2);
+  // UTF-16: 4 units dropped, 5 kept; CJK and U+30xx units accepted.
+  EXPECT_EQ(extract::BinaryStrings(utf16("abcd") + sep), "");
+  EXPECT_EQ(extract::BinaryStrings(utf16("abcde") + sep), "abcde");
+  EXPECT_EQ(extract::BinaryStrings(std::string("\x2d\x4e\x87\x65\x00\x30\x41\x00\x42\x00", 10)),
+            "中文\u3000AB");
+  // Bytes: 7 dropped; 8 whose trimmed text has 3 characters dropped; 4 kept.
+  EXPECT_EQ(extract::BinaryStrings("\x01" "abcdefg" "\x01"), "");
+  EXPECT_EQ(extract::BinaryStrings("\x01" "  abc   " "\x01"), "");
+  EXPECT_EQ(extract::BinaryStrings("\x01" "  abcd  " "\x01"), "abcd");
+  // GBK run decoded; tab belongs to runs.
+  EXPECT_EQ(extract::BinaryStrings("\x01\xD6\xD0\xCE\xC4\t\xB2\xE2\xCA\xD4\x01"), "中文\t测试");
+  // Both passes in one list, UTF-16 first.
+  std::string both = std::string("\x01\x02", 2) + utf16("hello") + std::string("\x01\x02", 2) +
+                     "plain bytes here";
+  EXPECT_EQ(extract::BinaryStrings(both), "hello\nplain bytes here");
+}
+
+TEST(SupportedExts, TheTwentyEight) {
+  EXPECT_EQ(extract::SupportedExts().size(), 28u);
+  EXPECT_TRUE(extract::isSupportedExt(".docx"));
+  EXPECT_TRUE(extract::isSupportedExt(".mmap"));
+  EXPECT_FALSE(extract::isSupportedExt(".DOCX"));
+  EXPECT_FALSE(extract::isSupportedExt(".exe"));
+}
+
+}  // namespace

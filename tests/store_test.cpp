@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/sqlite.h"
+#include "store/store.h"
+#include "test_util.h"
+
+using testutil::TempDir;
+
+namespace {
+
+std::unique_ptr<store::Store> openIn(const TempDir& dir) {
+  auto st = store::Store::Open(dir.file("index.db"));
+  EXPECT_TRUE(st) << (st ? "" : st.error().message);
+  return st ? std::move(*st) : nullptr;
+}
+
+std::vector<std::string> schemaOf(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::vector<std::string> out;
+  auto st = store::sql::Stmt::prepare(
+      db, "SELECT name || ':' || sql FROM sqlite_master WHERE name IN ('files','fts','vecs') "
+          "ORDER BY name");
+  while (st && st->step().value_or(false)) out.emplace_back(st->text(0));
+  st = store::sql::Stmt::prepare(db, "PRAGMA journal_mode");
+  if (st && st->step().value_or(false)) out.emplace_back(st->text(0));
+  st = {};
+  sqlite3_close(db);
+  return out;
+}
+
+int64_t ftsMatches(store::Store& s, const std::string& q) {
+  auto c = s.acquire();
+  auto st = store::sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM fts WHERE fts MATCH ?");
+  st->bind(1, q);
+  return st->step().value_or(false) ? st->int64(0) : -1;
+}
+
+TEST(Store, OpenCreatesSchemaOnceAndReopensUnchanged) {
+  TempDir dir;
+  { auto s = openIn(dir); ASSERT_TRUE(s); }
+  auto first = schemaOf(dir.file("index.db"));
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(first[0],
+            "files:CREATE TABLE files(\nid INTEGER PRIMARY KEY,\npath TEXT UNIQUE NOT NULL,\n"
+            "name TEXT NOT NULL,\next TEXT NOT NULL,\nmtime INTEGER NOT NULL,\n"
+            "size INTEGER NOT NULL,\ncontent TEXT NOT NULL DEFAULT ''\n)");
+  EXPECT_EQ(first[1],
+            "fts:CREATE VIRTUAL TABLE fts USING fts5(\nname, content, content=files, "
+            "content_rowid=id, tokenize='trigram'\n)");
+  EXPECT_EQ(first[2], "vecs:CREATE TABLE vecs(\nfile_id INTEGER PRIMARY KEY,\nvec BLOB NOT NULL\n)");
+  EXPECT_EQ(first[3], "wal");
+  { auto s = openIn(dir); ASSERT_TRUE(s); EXPECT_EQ(*s->Count(), 0); }
+  EXPECT_EQ(schemaOf(dir.file("index.db")), first);
+}
+
+TEST(Store, OpenInMissingFolderFailsWithInit) {
+  auto st = store::Store::Open("/nonexistent-folder/sub/index.db");
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message.rfind("init: unable to open database file", 0), 0u)
+      << st.error().message;
+}
+
+TEST(Store, OpenOnGarbageFileFailsWithInit) {
+  TempDir dir;
+  dir.write("index.db", std::string(4096, 'x'));
+  auto st = store::Store::Open(dir.file("index.db"));
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message, "init: file is not a database");
+}
+
+TEST(Store, FormatTimeInLocalZone) {
+  ::setenv("TZ", "Asia/Shanghai", 1);
+  ::tzset();
+  EXPECT_EQ(store::FormatTime(0), "1970/01/01 08:00");
+  EXPECT_EQ(store::FormatTime(1709618820), "2024/03/05 14:07");
+}
+
+TEST(Store, WritesKeepFullTextIndexInStep) {
+  TempDir dir;
+  auto s = openIn(dir);
+  auto ex = s->Existing();
+  ASSERT_TRUE(ex);
+  EXPECT_TRUE(ex->empty());
+
+  {
+    auto tx = s->Begin();
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(s->upsertTx(*tx, "/docs/合同.TXT", "old contract text", 100, 17));
+    ASSERT_TRUE(tx->Commit());
+  }
+  EXPECT_EQ(ftsMatches(*s, "contract"), 1);
+  {
+    auto tx = s->Begin();
+    ASSERT_TRUE(s->upsertTx(*tx, "/docs/合同.TXT", "new invoice text", 200, 16));
+    ASSERT_TRUE(tx->Commit());
+  }
+  EXPECT_EQ(ftsMatches(*s, "contract"), 0);
+  EXPECT_EQ(ftsMatches(*s, "invoice"), 1);
+  ex = s->Existing();
+  ASSERT_EQ(ex->size(), 1u);
+  const auto& m = ex->at("/docs/合同.TXT");
+  EXPECT_EQ(m.Name, "合同.TXT");
+  EXPECT_EQ(m.Ext, ".txt");
+  EXPECT_EQ(m.Mtime, 200);
+  EXPECT_EQ(m.Size, 16);
+
+  {
+    auto tx = s->Begin();
+    ASSERT_TRUE(s->deleteTx(*tx, m));
+    ASSERT_TRUE(tx->Commit());
+  }
+  EXPECT_EQ(*s->Count(), 0);
+  EXPECT_EQ(ftsMatches(*s, "invoice"), 0);
+  auto tx = s->Begin();
+  EXPECT_FALSE(s->deleteTx(*tx, m));
+}
+
+TEST(Store, UncommittedTransactionRollsBack) {
+  TempDir dir;
+  auto s = openIn(dir);
+  {
+    auto tx = s->Begin();
+    ASSERT_TRUE(s->upsertTx(*tx, "/a.txt", "alpha", 1, 5));
+  }
+  EXPECT_EQ(*s->Count(), 0);
+}
+
+TEST(Store, EveryOperationFailsAfterClose) {
+  TempDir dir;
+  auto s = openIn(dir);
+  ASSERT_TRUE(s->Close());
+  EXPECT_FALSE(s->Count());
+  EXPECT_FALSE(s->Existing());
+  EXPECT_FALSE(s->Begin());
+  EXPECT_FALSE(s->acquire());
+  EXPECT_TRUE(s->Close());  // a second close is harmless
+}
+
+TEST(Store, LogfOnlyWhenSet) {
+  TempDir dir;
+  auto s = openIn(dir);
+  s->logf("nobody listens %d", 1);
+  std::vector<std::string> lines;
+  s->SetLogf([&](const std::string& l) { lines.push_back(l); });
+  s->logf("开始索引目录：%s", "/home");
+  s->SetLogf(nullptr);
+  s->logf("dropped");
+  EXPECT_EQ(lines, std::vector<std::string>{"开始索引目录：/home"});
+}
+
+// Counts from several threads while a writer commits batches and the
+// settings are replaced: must be clean under ThreadSanitizer.
+TEST(Store, CountsWhileWritingFromSeveralThreads) {
+  TempDir dir;
+  auto s = openIn(dir);
+  std::atomic<bool> done{false};
+  std::atomic<int> counted{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      int64_t last = 0;
+      while (!done.load()) {
+        auto n = s->Count();
+        ASSERT_TRUE(n);
+        EXPECT_GE(*n, last);  // committed batches only grow
+        EXPECT_EQ(*n % 50, 0);  // never half a batch
+        last = *n;
+        auto ex = s->Exclude();
+        EXPECT_TRUE(ex->empty() || ex->size() == 2);
+        ++counted;
+      }
+    });
+  }
+  std::thread settings([&] {
+    for (int i = 0; i < 200 && !done.load(); ++i) {
+      s->SetExclude({"/a", "/b"});
+      store::MaxFileSize.store(int64_t{i} << 20);
+    }
+  });
+  std::thread writer([&] {
+    for (int b = 0; b < 10; ++b) {
+      auto tx = s->Begin();
+      ASSERT_TRUE(tx);
+      for (int i = 0; i < 50; ++i) {
+        std::string p = "/t/" + std::to_string(b) + "-" + std::to_string(i) + ".txt";
+        ASSERT_TRUE(s->upsertTx(*tx, p, "text " + p, 1, 2));
+      }
+      ASSERT_TRUE(tx->Commit());
+    }
+  });
+  writer.join();
+  done = true;
+  settings.join();
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(*s->Count(), 500);
+  EXPECT_GT(counted.load(), 0);
+  store::MaxFileSize.store(67108864);
+}
+
+}  // namespace
