@@ -1,0 +1,25 @@
+// Workbooks as bounded grids of cell texts, for the grid preview.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace extract {
+
+inline constexpr size_t kSheetMaxRows = 5000;
+inline constexpr size_t kSheetMaxCells = 128;
+
+struct Sheet {
+  std::string Name;
+  // Rows of cell texts; rows may differ in length. At most kSheetMaxRows
+  // rows of kSheetMaxCells cells.
+  std::vector<std::vector<std::string>> Rows;
+};
+
+// The sheets of a .xlsx/.xlsm/.et or .xls workbook, in workbook order.
+// Never throws: a fault becomes "sheets panic: ...".
+common::Result<std::vector<Sheet>> Sheets(const std::string& path);
+
+}  // namespace extract
