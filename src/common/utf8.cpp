@@ -88,6 +88,22 @@ std::string collapseSpace(std::string_view s) {
   return out;
 }
 
+std::string_view trimSpace(std::string_view s) {
+  size_t first = 0;
+  size_t end = 0;
+  bool seen = false;
+  for (size_t i = 0; i < s.size();) {
+    Decoded d = decodeAt(s, i);
+    if (!(d.valid && isSpace(d.cp))) {
+      if (!seen) first = i;
+      seen = true;
+      end = i + d.len;
+    }
+    i += d.len;
+  }
+  return seen ? s.substr(first, end - first) : std::string_view{};
+}
+
 size_t countChars(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); i += decodeAt(s, i).len) ++n;

@@ -32,6 +32,9 @@ bool isSpace(char32_t cp);
 // single blanks: no line breaks, no leading or trailing blank.
 std::string collapseSpace(std::string_view s);
 
+// s without Unicode white space at both ends.
+std::string_view trimSpace(std::string_view s);
+
 // Number of code points; every invalid byte counts as one.
 size_t countChars(std::string_view s);
 

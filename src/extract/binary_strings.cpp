@@ -19,21 +19,6 @@ bool acceptUnit(unsigned char lo, unsigned char hi) {
 
 bool endsByteRun(unsigned char b) { return b <= 0x08 || (b >= 0x0A && b <= 0x1F) || b == 0x7F; }
 
-std::string_view trimSpace(std::string_view s) {
-  size_t first = 0;
-  size_t end = 0;
-  bool seen = false;
-  for (size_t i = 0; i < s.size();) {
-    auto d = common::decodeAt(s, i);
-    if (!(d.valid && common::isSpace(d.cp))) {
-      if (!seen) first = i;
-      seen = true;
-      end = i + d.len;
-    }
-    i += d.len;
-  }
-  return seen ? s.substr(first, end - first) : std::string_view{};
-}
 
 }  // namespace
 
@@ -63,7 +48,7 @@ std::string BinaryStrings(std::string_view data) {
   auto flushBytes = [&] {
     if (byteLen >= kByteRunMin) {
       std::string text = decodeBytes(data.substr(byteStart, byteLen));
-      std::string_view t = trimSpace(text);
+      std::string_view t = common::trimSpace(text);
       if (common::countChars(t) >= kByteTextMin) found.emplace_back(t);
     }
     byteLen = 0;

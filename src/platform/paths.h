@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,11 +17,29 @@ inline constexpr PathStyle kNativeStyle = PathStyle::Windows;
 inline constexpr PathStyle kNativeStyle = PathStyle::Posix;
 #endif
 
+inline char separator(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
+
 // The tail from the last "." that comes after the last "/" or "\", dot
 // included, lower-cased (ASCII); empty when there is no such dot.
 std::string extOf(std::string_view path);
 
 // The last element of a path in the given form.
 std::string_view baseName(std::string_view path, PathStyle style = kNativeStyle);
+
+// Lexical clean-up: one separator between elements (the form's own), "."
+// and ".." resolved, no trailing separator except on a root ("/", "C:\").
+std::string cleanPath(std::string_view path, PathStyle style = kNativeStyle);
+
+// dir and name joined by one separator, then cleaned.
+std::string joinPath(std::string_view dir, std::string_view name, PathStyle style = kNativeStyle);
+
+// True when path is one of the folders or lies under one. The Windows form
+// compares without regard to case, the POSIX form exactly.
+bool pathExcluded(std::string_view path, const std::vector<std::string>& folders,
+                  PathStyle style = kNativeStyle);
+
+// Folders that are never scanned: tool and system folders anywhere, and
+// operating-system folders directly below a drive root ("/" on Linux).
+bool skipDir(std::string_view path, PathStyle style = kNativeStyle);
 
 }  // namespace platform

@@ -62,6 +62,18 @@ Stmt& Stmt::bindNull(int i) {
   return *this;
 }
 
+Stmt& Stmt::bindAll(const std::vector<Arg>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const int idx = static_cast<int>(i) + 1;
+    if (const auto* n = std::get_if<int64_t>(&args[i])) {
+      bind(idx, *n);
+    } else {
+      bind(idx, std::get<std::string>(args[i]));
+    }
+  }
+  return *this;
+}
+
 common::Result<bool> Stmt::step() {
   int rc = sqlite3_step(s_);
   if (rc == SQLITE_ROW) return true;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "common/error.h"
 
@@ -16,6 +18,9 @@ namespace store::sql {
 common::Error lastError(sqlite3* db);
 
 common::Status exec(sqlite3* db, const char* sql);
+
+// A bound parameter of a statement built at run time.
+using Arg = std::variant<int64_t, std::string>;
 
 class Stmt {
  public:
@@ -33,6 +38,8 @@ class Stmt {
   Stmt& bind(int i, std::string_view text);
   Stmt& bindBlob(int i, std::string_view bytes);
   Stmt& bindNull(int i);
+  // Binds args to parameters 1..n.
+  Stmt& bindAll(const std::vector<Arg>& args);
 
   // true: a row is ready; false: done.
   common::Result<bool> step();
@@ -49,6 +56,21 @@ class Stmt {
   Stmt(sqlite3_stmt* s, sqlite3* db) : s_(s), db_(db) {}
   sqlite3_stmt* s_ = nullptr;
   sqlite3* db_ = nullptr;
+};
+
+// Resets a reused statement when the use ends, so it holds no read lock
+// and no stale bindings.
+class Using {
+ public:
+  explicit Using(Stmt& s) : s_(s) {}
+  ~Using() { s_.reset(); }
+  Using(const Using&) = delete;
+  Using& operator=(const Using&) = delete;
+  Stmt* operator->() { return &s_; }
+  Stmt& operator*() { return s_; }
+
+ private:
+  Stmt& s_;
 };
 
 }  // namespace store::sql

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <ctime>
+#include <filesystem>
 
 #include "common/strfmt.h"
 #include "platform/paths.h"
@@ -64,6 +65,9 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path) {
     if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
   }
   std::unique_ptr<Store> st(new Store(db));
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  st->userSynonyms_ = loadSynonymFile(folder.empty() ? std::string("synonyms.txt")
+                                                     : platform::joinPath(folder, "synonyms.txt"));
   return st;
 }
 
@@ -72,10 +76,26 @@ Store::~Store() { (void)Close(); }
 Status Store::Close() {
   std::lock_guard lock(connMu_);
   if (!db_) return {};
+  stmts_.clear();  // finalize before closing
   int rc = sqlite3_close_v2(db_);
   db_ = nullptr;
   if (rc != SQLITE_OK) return common::fail(sqlite3_errstr(rc));
   return {};
+}
+
+Result<sql::Stmt*> Store::prepared(sqlite3* db, const char* sqlText) {
+  auto it = stmts_.find(sqlText);
+  if (it != stmts_.end()) return it->second.get();
+  auto st = sql::Stmt::prepare(db, sqlText);
+  if (!st) return std::unexpected(st.error());
+  auto owned = std::make_unique<sql::Stmt>(std::move(*st));
+  sql::Stmt* raw = owned.get();
+  stmts_.emplace(sqlText, std::move(owned));
+  return raw;
+}
+
+std::vector<std::string> Store::expandTerms(std::string_view query) const {
+  return store::expandTerms(query, userSynonyms_);
 }
 
 Result<Store::Conn> Store::acquire() {

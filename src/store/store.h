@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +18,8 @@
 
 #include "common/error.h"
 #include "store/records.h"
+#include "store/sqlite.h"
+#include "store/synonyms.h"
 
 namespace store {
 
@@ -28,6 +31,14 @@ inline std::atomic<int64_t> MaxFileSize{67108864};
 std::string FormatTime(int64_t unixSeconds);
 
 using LogFn = std::function<void(const std::string& line)>;
+// done, total (0 while scanning), the file or root concerned. Called from
+// several tasks at once and very often: the receiver throttles.
+using ProgressFn = std::function<void(int64_t done, int64_t total, const std::string& path)>;
+
+struct RunOutcome {
+  IndexStats stats;
+  std::optional<common::Error> error;  // the counters are valid up to the error
+};
 using ExcludeList = std::shared_ptr<const std::vector<std::string>>;
 
 class Store {
@@ -41,6 +52,16 @@ class Store {
   common::Status Close();
 
   common::Result<int64_t> Count();
+
+  // Brings the index up to date with the roots, in order.
+  RunOutcome IndexRoots(const std::vector<std::string>& roots, bool autoRun, bool fullSpeed,
+                        ProgressFn progress);
+
+  // One query in the mode of opts; hits best first.
+  common::Result<std::vector<Hit>> Search(const std::string& query, const SearchOpts& opts);
+
+  // Computes vectors for every file without them; returns how many.
+  common::Result<int64_t> BackfillVectors();
   common::Result<std::unordered_map<std::string, FileMeta>> Existing();
 
   // Where the store writes its index-log lines; the callback must be safe
@@ -94,7 +115,16 @@ class Store {
 
   [[gnu::format(printf, 2, 3)]] void logf(const char* fmt, ...) const;
 
+  // A statement prepared once per connection; the caller holds the
+  // connection (a Conn or a Tx) and resets it after use.
+  common::Result<sql::Stmt*> prepared(sqlite3* db, const char* sqlText);
+
  private:
+  common::Result<std::vector<Hit>> regexSearch(const std::string& query, const SearchOpts& opts);
+  common::Result<std::vector<Hit>> semanticSearch(const std::string& query,
+                                                  const SearchOpts& opts);
+  std::vector<std::string> expandTerms(std::string_view query) const;
+
   explicit Store(sqlite3* db) : db_(db) {}
 
   std::mutex connMu_;
@@ -104,7 +134,9 @@ class Store {
   std::shared_ptr<const LogFn> logf_;
   ExcludeList exclude_ = std::make_shared<const std::vector<std::string>>();
 
-  std::vector<std::vector<std::string>> userSynonyms_;
+  std::unordered_map<std::string, std::unique_ptr<sql::Stmt>> stmts_;  // guarded by connMu_
+
+  SynonymGroups userSynonyms_;  // read once at Open
 };
 
 }  // namespace store

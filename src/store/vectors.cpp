@@ -1,8 +1,132 @@
+// Storing meaning vectors and searching by them.
+#include <algorithm>
+
+#include "store/search.h"
+#include "store/semantic.h"
+#include "store/snippet.h"
 #include "store/store.h"
 
 namespace store {
 
-// Meaning vectors arrive with the semantic search; until then nothing is stored.
-common::Status Store::storeVecTx(Tx&, int64_t, std::string_view, std::string_view) { return {}; }
+using common::Result;
+using common::Status;
+
+namespace {
+
+constexpr size_t kBackfillBatch = 200;
+
+struct pending {
+  int64_t id;
+  std::string name;
+  std::string content;
+};
+
+}  // namespace
+
+Status Store::storeVecTx(Tx& tx, int64_t id, std::string_view name, std::string_view content) {
+  const std::string blob = encodeVecs(fileVectors(name, content));
+  auto st = prepared(tx.db(),
+                     "INSERT INTO vecs(file_id, vec) VALUES(?,?)\n"
+                     "\t\tON CONFLICT(file_id) DO UPDATE SET vec=excluded.vec");
+  if (!st) return std::unexpected(st.error());
+  sql::Using use(**st);
+  return use->bind(1, id).bindBlob(2, blob).run();
+}
+
+Result<int64_t> Store::BackfillVectors() {
+  std::vector<pending> todo;
+  {
+    auto c = acquire();
+    if (!c) return std::unexpected(c.error());
+    auto st = sql::Stmt::prepare(c->db(),
+                                 "SELECT f.id, f.name, f.content FROM files f\n"
+                                 "\t\tLEFT JOIN vecs v ON v.file_id = f.id WHERE v.file_id IS NULL");
+    if (!st) return std::unexpected(st.error());
+    for (;;) {
+      auto row = st->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      todo.push_back({st->int64(0), std::string(st->text(1)), std::string(st->text(2))});
+    }
+  }
+  int64_t done = 0;
+  for (size_t i = 0; i < todo.size(); i += kBackfillBatch) {
+    auto tx = Begin();
+    if (!tx) return std::unexpected(tx.error());
+    const size_t end = std::min(todo.size(), i + kBackfillBatch);
+    for (size_t k = i; k < end; ++k) {
+      if (auto s = storeVecTx(*tx, todo[k].id, todo[k].name, todo[k].content); !s) {
+        tx->Rollback();
+        return std::unexpected(s.error());
+      }
+    }
+    if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
+    done += static_cast<int64_t>(end - i);
+  }
+  if (done > 0) logf("语义向量补建完成：%lld 个文件", static_cast<long long>(done));
+  return done;
+}
+
+Result<std::vector<Hit>> Store::semanticSearch(const std::string& query, const SearchOpts& opts) {
+  const std::vector<std::string> terms = expandTerms(query);
+  if (terms.empty()) return std::vector<Hit>{};
+  std::string joined;
+  for (const auto& t : terms) {
+    if (!joined.empty()) joined += ' ';
+    joined += t;
+  }
+  const auto qv = vectorize(joined);
+  if (!qv) return std::vector<Hit>{};
+  std::vector<float> dense(kVecDims, 0.0f);
+  for (const auto& [d, w] : *qv) dense[d] = w;
+
+  // Score from the vectors alone; read the text of the hits only.
+  struct scored {
+    int64_t id;
+    double score;
+  };
+  std::vector<scored> found;
+  // One hold of the connection for both reads, so no run commits between them.
+  auto c = acquire();
+  if (!c) return std::unexpected(c.error());
+  {
+    std::string sql = "SELECT f.id, v.vec FROM files f JOIN vecs v ON v.file_id = f.id WHERE 1=1";
+    std::vector<sql::Arg> args;
+    addFilters(sql, args, opts);
+    auto st = sql::Stmt::prepare(c->db(), sql);
+    if (!st) return std::unexpected(st.error());
+    st->bindAll(args);
+    for (;;) {
+      auto row = st->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      const double score = scoreVecs(dense, st->blob(1));
+      if (score >= kMinScore) found.push_back({st->int64(0), score});
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const scored& a, const scored& b) { return a.score > b.score; });
+  const size_t limit = static_cast<size_t>(effectiveLimit(opts));
+  if (found.size() > limit) found.resize(limit);
+
+  std::vector<Hit> hits;
+  hits.reserve(found.size());
+  auto st = prepared(c->db(),
+                     "SELECT id, path, name, ext, mtime, size, content FROM files WHERE id=?");
+  if (!st) return std::unexpected(st.error());
+  for (const auto& f : found) {
+    sql::Using use(**st);
+    use->bind(1, f.id);
+    auto row = use->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) continue;
+    Hit h = hitFromRow(*use);
+    h.Semantic = true;
+    h.Score = f.score;
+    h.Snippet = makeSnippet(h.Content, terms);
+    hits.push_back(std::move(h));
+  }
+  return hits;
+}
 
 }  // namespace store

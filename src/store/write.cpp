@@ -10,17 +10,26 @@ using common::Status;
 
 namespace {
 
-Status insertFTS(sqlite3* db, int64_t id, std::string_view name, std::string_view content) {
-  auto st = sql::Stmt::prepare(db, "INSERT INTO fts(rowid, name, content) VALUES(?,?,?)");
+// Runs one cached statement with the given binder.
+template <class Bind>
+Status runPrepared(Store& s, sqlite3* db, const char* q, Bind&& bind) {
+  auto st = s.prepared(db, q);
   if (!st) return std::unexpected(st.error());
-  return st->bind(1, id).bind(2, name).bind(3, content).run();
+  sql::Using use(**st);
+  bind(*use);
+  return use->run();
 }
 
-Status deleteFTS(sqlite3* db, int64_t id, std::string_view name, std::string_view content) {
-  auto st = sql::Stmt::prepare(
-      db, "INSERT INTO fts(fts, rowid, name, content) VALUES('delete',?,?,?)");
-  if (!st) return std::unexpected(st.error());
-  return st->bind(1, id).bind(2, name).bind(3, content).run();
+Status insertFTS(Store& s, sqlite3* db, int64_t id, std::string_view name,
+                 std::string_view content) {
+  return runPrepared(s, db, "INSERT INTO fts(rowid, name, content) VALUES(?,?,?)",
+                     [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
+}
+
+Status deleteFTS(Store& s, sqlite3* db, int64_t id, std::string_view name,
+                 std::string_view content) {
+  return runPrepared(s, db, "INSERT INTO fts(fts, rowid, name, content) VALUES('delete',?,?,?)",
+                     [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
 }
 
 }  // namespace
@@ -31,62 +40,73 @@ Status Store::upsertTx(Tx& tx, const std::string& path, std::string_view content
   const std::string_view name = platform::baseName(path);
   const std::string ext = platform::extOf(name);
 
-  auto sel = sql::Stmt::prepare(db, "SELECT id, name, content FROM files WHERE path=?");
-  if (!sel) return std::unexpected(sel.error());
-  sel->bind(1, path);
-  auto row = sel->step();
-  if (!row || !*row) {
-    auto ins = sql::Stmt::prepare(
-        db, "INSERT INTO files(path, name, ext, mtime, size, content) VALUES(?,?,?,?,?,?)");
-    if (!ins) return std::unexpected(ins.error());
-    if (auto s = ins->bind(1, path).bind(2, name).bind(3, ext).bind(4, mtime).bind(5, size)
-                     .bind(6, content).run();
+  int64_t id = 0;
+  std::string oldName, oldContent;
+  bool found = false;
+  {
+    auto sel = prepared(db, "SELECT id, name, content FROM files WHERE path=?");
+    if (!sel) return std::unexpected(sel.error());
+    sql::Using use(**sel);
+    use->bind(1, path);
+    auto row = use->step();
+    if (row && *row) {
+      found = true;
+      id = use->int64(0);
+      oldName = use->text(1);
+      oldContent = use->text(2);
+    }
+  }
+  if (!found) {
+    if (auto s = runPrepared(*this, db,
+                             "INSERT INTO files(path, name, ext, mtime, size, content) "
+                             "VALUES(?,?,?,?,?,?)",
+                             [&](sql::Stmt& st) {
+                               st.bind(1, path).bind(2, name).bind(3, ext).bind(4, mtime)
+                                   .bind(5, size).bind(6, content);
+                             });
         !s) {
       return s;
     }
-    const int64_t id = sqlite3_last_insert_rowid(db);
-    if (auto s = insertFTS(db, id, name, content); !s) return s;
-    return storeVecTx(tx, id, name, content);
+    id = sqlite3_last_insert_rowid(db);
+  } else {
+    if (auto s = deleteFTS(*this, db, id, oldName, oldContent); !s) return s;
+    if (auto s = runPrepared(*this, db,
+                             "UPDATE files SET name=?, ext=?, mtime=?, size=?, content=? WHERE id=?",
+                             [&](sql::Stmt& st) {
+                               st.bind(1, name).bind(2, ext).bind(3, mtime).bind(4, size)
+                                   .bind(5, content).bind(6, id);
+                             });
+        !s) {
+      return s;
+    }
   }
-  const int64_t id = sel->int64(0);
-  const std::string oldName(sel->text(1));
-  const std::string oldContent(sel->text(2));
-  sel->reset();
-  if (auto s = deleteFTS(db, id, oldName, oldContent); !s) return s;
-  auto upd = sql::Stmt::prepare(
-      db, "UPDATE files SET name=?, ext=?, mtime=?, size=?, content=? WHERE id=?");
-  if (!upd) return std::unexpected(upd.error());
-  if (auto s = upd->bind(1, name).bind(2, ext).bind(3, mtime).bind(4, size).bind(5, content)
-                   .bind(6, id).run();
-      !s) {
-    return s;
-  }
-  if (auto s = insertFTS(db, id, name, content); !s) return s;
+  if (auto s = insertFTS(*this, db, id, name, content); !s) return s;
   return storeVecTx(tx, id, name, content);
 }
 
 Status Store::deleteTx(Tx& tx, const FileMeta& m) {
   sqlite3* db = tx.db();
-  auto sel = sql::Stmt::prepare(db, "SELECT name, content FROM files WHERE id=?");
-  if (!sel) return std::unexpected(sel.error());
-  sel->bind(1, m.ID);
-  auto row = sel->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return common::fail("sql: no rows in result set");
-  const std::string name(sel->text(0));
-  const std::string content(sel->text(1));
-  sel->reset();
-  Status first = deleteFTS(db, m.ID, name, content);
-  auto del = [&](const char* q) -> Status {
-    auto st = sql::Stmt::prepare(db, q);
-    if (!st) return std::unexpected(st.error());
-    return st->bind(1, m.ID).run();
+  std::string name, content;
+  {
+    auto sel = prepared(db, "SELECT name, content FROM files WHERE id=?");
+    if (!sel) return std::unexpected(sel.error());
+    sql::Using use(**sel);
+    use->bind(1, m.ID);
+    auto row = use->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return common::fail("sql: no rows in result set");
+    name = use->text(0);
+    content = use->text(1);
+  }
+  auto byId = [&](const char* q) {
+    return runPrepared(*this, db, q, [&](sql::Stmt& st) { st.bind(1, m.ID); });
   };
-  Status s2 = del("DELETE FROM vecs WHERE file_id=?");
-  Status s3 = del("DELETE FROM files WHERE id=?");
+  Status first = deleteFTS(*this, db, m.ID, name, content);
+  Status second = byId("DELETE FROM vecs WHERE file_id=?");
+  Status third = byId("DELETE FROM files WHERE id=?");
   if (!first) return first;
-  if (!s2) return s2;
-  return s3;
+  if (!second) return second;
+  return third;
 }
 
 }  // namespace store

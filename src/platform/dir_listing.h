@@ -1,0 +1,46 @@
+// Folder listing with each entry's kind, size and modification time, and
+// the identity of a folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class EntryKind { File, Folder, Link, Other };
+
+struct DirEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+// The entries of a folder sorted by name ("." and ".." left out), or
+// nothing when it cannot be listed.
+std::optional<std::vector<DirEntry>> listFolder(const std::string& dir);
+
+struct FileStat {
+  int64_t mtime;  // whole seconds since 1970
+  int64_t size;
+  bool regular;   // a plain file (not a device, pipe or socket)
+};
+
+// Size and time of a folder entry without following a link.
+std::optional<FileStat> statEntry(const std::string& path);
+
+// The identity of a folder: no two folders share one while both exist.
+struct DirKey {
+  uint64_t dev;
+  uint64_t ino;
+  bool operator==(const DirKey&) const = default;
+};
+struct DirKeyHash {
+  size_t operator()(const DirKey& k) const {
+    return std::hash<uint64_t>()(k.ino * 0x9E3779B97F4A7C15ull ^ k.dev);
+  }
+};
+std::optional<DirKey> dirKey(const std::string& path);
+
+}  // namespace platform

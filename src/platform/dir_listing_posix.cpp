@@ -1,0 +1,70 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/dir_listing.h"
+
+namespace platform {
+namespace {
+
+struct DirHandle {
+  DIR* d;
+  ~DirHandle() {
+    if (d) closedir(d);
+  }
+};
+
+EntryKind kindOf(mode_t m) {
+  if (S_ISREG(m)) return EntryKind::File;
+  if (S_ISDIR(m)) return EntryKind::Folder;
+  if (S_ISLNK(m)) return EntryKind::Link;
+  return EntryKind::Other;
+}
+
+}  // namespace
+
+std::optional<std::vector<DirEntry>> listFolder(const std::string& dir) {
+  DirHandle h{opendir(dir.c_str())};
+  if (!h.d) return std::nullopt;
+  const int fd = dirfd(h.d);
+  std::vector<DirEntry> out;
+  while (dirent* e = readdir(h.d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    EntryKind kind;
+    switch (e->d_type) {
+      case DT_REG: kind = EntryKind::File; break;
+      case DT_DIR: kind = EntryKind::Folder; break;
+      case DT_LNK: kind = EntryKind::Link; break;
+      case DT_UNKNOWN: {
+        struct stat st {};
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        kind = kindOf(st.st_mode);
+        break;
+      }
+      default: kind = EntryKind::Other;
+    }
+    out.push_back({std::move(name), kind});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+std::optional<FileStat> statEntry(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStat{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_size),
+                  S_ISREG(st.st_mode)};
+}
+
+std::optional<DirKey> dirKey(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return DirKey{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+}  // namespace platform

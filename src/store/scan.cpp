@@ -1,0 +1,127 @@
+#include "store/scan.h"
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "extract/text.h"
+#include "platform/paths.h"
+
+namespace store {
+namespace {
+
+// The folders still to list and the number being listed; the scan is done
+// when both are zero.
+class FolderQueue {
+ public:
+  void push(std::string dir) {
+    std::lock_guard lock(mu_);
+    dirs_.push_back(std::move(dir));
+    cv_.notify_one();
+  }
+
+  // Blocks until a folder is ready; nothing once the whole scan is done.
+  std::optional<std::string> take() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return !dirs_.empty() || busy_ == 0; });
+    if (dirs_.empty()) return std::nullopt;
+    std::string d = std::move(dirs_.front());
+    dirs_.pop_front();
+    ++busy_;
+    return d;
+  }
+
+  void finished() {
+    std::lock_guard lock(mu_);
+    --busy_;
+    if (busy_ == 0 && dirs_.empty()) cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::string> dirs_;
+  int busy_ = 0;
+};
+
+class RootScan {
+ public:
+  RootScan(ScanState& state, const ScanConfig& cfg) : state_(state), cfg_(cfg) {}
+
+  std::vector<cand> run(const std::string& root) {
+    if (auto key = platform::dirKey(root)) {
+      std::lock_guard lock(state_.mu);
+      state_.visited.insert(*key);  // the root itself is never refused
+    }
+    queue_.push(root);
+    {
+      std::vector<std::jthread> workers;
+      const int n = cfg_.listingSlots > 0 ? cfg_.listingSlots : 1;
+      for (int i = 0; i < n; ++i) {
+        workers.emplace_back([this] {
+          while (auto dir = queue_.take()) {
+            scanDir(*dir);
+            queue_.finished();
+          }
+        });
+      }
+    }
+    return std::move(cands_);
+  }
+
+ private:
+  void scanDir(const std::string& dir) {
+    auto entries = platform::listFolder(dir);
+    if (!entries) return;  // unreadable folders are treated as empty
+    for (const auto& e : *entries) {
+      std::string full = platform::joinPath(dir, e.name);
+      if (e.kind == platform::EntryKind::Folder) {
+        enterFolder(std::move(full));
+      } else if (e.kind == platform::EntryKind::File) {
+        addFile(e.name, std::move(full));
+      }
+      // Links are never followed, and devices, pipes and sockets are not files.
+    }
+  }
+
+  void enterFolder(std::string full) {
+    if (platform::skipDir(full)) return;
+    if (cfg_.exclude && platform::pathExcluded(full, *cfg_.exclude)) return;
+    const auto key = platform::dirKey(full);
+    {
+      std::lock_guard lock(state_.mu);  // checking and adding the key is one step
+      if (key && !state_.visited.insert(*key).second) return;
+      if (count_ > kMaxCandidatesPerRoot) return;
+    }
+    queue_.push(std::move(full));
+  }
+
+  void addFile(std::string_view name, std::string full) {
+    if (name.rfind("~$", 0) == 0) return;
+    if (!extract::isSupportedExt(platform::extOf(full))) return;
+    auto st = platform::statEntry(full);
+    if (!st || !st->regular || st->size > cfg_.maxFileSize) return;
+    int64_t n;
+    {
+      std::lock_guard lock(state_.mu);
+      n = ++count_;
+      state_.seen.insert(full);
+      cands_.push_back({full, st->mtime, st->size});
+    }
+    if (cfg_.progress && n % kScanProgressEvery == 0) cfg_.progress(state_.earlier + n, 0, full);
+  }
+
+  ScanState& state_;
+  const ScanConfig& cfg_;
+  FolderQueue queue_;
+  std::vector<cand> cands_;  // guarded by state_.mu
+  int64_t count_ = 0;        // guarded by state_.mu
+};
+
+}  // namespace
+
+std::vector<cand> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg) {
+  return RootScan(state, cfg).run(root);
+}
+
+}  // namespace store

@@ -1,0 +1,43 @@
+// The directory scan: every folder under a root listed by a fixed pool of
+// listing workers, collecting the files that can be indexed.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/dir_listing.h"
+#include "store/store.h"
+
+namespace store {
+
+inline constexpr int64_t kMaxCandidatesPerRoot = 2'000'000;
+inline constexpr int64_t kScanProgressEvery = 4096;
+
+struct cand {
+  std::string path;
+  int64_t mtime;
+  int64_t size;
+};
+
+// What the scans of one run share, across all its roots.
+struct ScanState {
+  std::mutex mu;
+  std::unordered_set<platform::DirKey, platform::DirKeyHash> visited;
+  std::unordered_set<std::string> seen;  // every candidate path of the run
+  int64_t earlier = 0;                   // candidates of the roots done; written between roots
+};
+
+struct ScanConfig {
+  int listingSlots = 4;  // folders listed at the same time
+  ExcludeList exclude;
+  int64_t maxFileSize = 0;
+  ProgressFn progress;
+};
+
+// Scans one root completely and returns its candidates in the order found.
+std::vector<cand> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg);
+
+}  // namespace store

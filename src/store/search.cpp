@@ -1,0 +1,213 @@
+#include "store/search.h"
+
+#include <re2/re2.h>
+
+#include "common/utf8.h"
+#include "store/snippet.h"
+#include "store/store.h"
+
+namespace store {
+
+using common::Result;
+
+namespace {
+
+// Terms shorter than this cannot be found through the trigram index.
+constexpr size_t kTrigram = 3;
+
+const char* const kSelectFts =
+    "SELECT f.id, f.path, f.name, f.ext, f.mtime, f.size, f.content\n"
+    "\t\t   FROM fts JOIN files f ON f.id = fts.rowid\n"
+    "\t\t  WHERE fts MATCH ?";
+
+const char* const kSelectFiles =
+    "SELECT f.id, f.path, f.name, f.ext, f.mtime, f.size, f.content FROM files f WHERE 1=1";
+
+}  // namespace
+
+Hit hitFromRow(const sql::Stmt& st) {
+  Hit h;
+  h.ID = st.int64(0);
+  h.Path = st.text(1);
+  h.Name = st.text(2);
+  h.Ext = st.text(3);
+  h.Mtime = st.int64(4);
+  h.Size = st.int64(5);
+  h.Content = st.text(6);
+  return h;
+}
+
+namespace {
+
+// A substring condition for a short term, case folded like the trigram
+// index. Terms with no cased letters need no folding of the column.
+void addShortTerm(std::string& sql, std::vector<sql::Arg>& args, const std::string& term,
+                  std::string_view scope) {
+  const std::string folded = foldCase(term);
+  bool cased = folded != term;
+  for (unsigned char c : folded) cased = cased || (c >= 'a' && c <= 'z');
+  auto cond = [&](const char* col) {
+    return cased ? std::string("instr(lower(") + col + "), ?) > 0"
+                 : std::string("instr(") + col + ", ?) > 0";
+  };
+  if (scope == "name") {
+    sql += " AND " + cond("f.name");
+    args.emplace_back(folded);
+  } else if (scope == "content") {
+    sql += " AND " + cond("f.content");
+    args.emplace_back(folded);
+  } else {
+    sql += " AND (" + cond("f.name") + " OR " + cond("f.content") + ")";
+    args.emplace_back(folded);
+    args.emplace_back(folded);
+  }
+}
+
+}  // namespace
+
+int effectiveLimit(const SearchOpts& opts) { return opts.Limit > 0 ? opts.Limit : kDefaultLimit; }
+
+std::string ftsPhrase(std::string_view term, std::string_view scope) {
+  std::string out;
+  if (scope == "name") {
+    out = "name : ";
+  } else if (scope == "content") {
+    out = "content : ";
+  }
+  out += '"';
+  for (char c : term) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string likeEscape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 4);
+  for (char c : s) {
+    if (c == '\\' || c == '%' || c == '_') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void addFilters(std::string& sql, std::vector<sql::Arg>& args, const SearchOpts& opts) {
+  if (!opts.Exts.empty()) {
+    sql += " AND f.ext IN (";
+    for (size_t i = 0; i < opts.Exts.size(); ++i) {
+      sql += i ? ",?" : "?";
+      args.emplace_back(opts.Exts[i]);
+    }
+    sql += ")";
+  }
+  if (!opts.PathPrefix.empty()) {
+    sql += " AND f.path LIKE ? ESCAPE '\\'";
+    args.emplace_back(likeEscape(opts.PathPrefix) + "%");
+  }
+}
+
+Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpts& opts) {
+  if (opts.Mode == "regex") return regexSearch(query, opts);
+  if (opts.Mode == "semantic") return semanticSearch(query, opts);
+
+  // Terms of three or more characters go to the full-text index; shorter
+  // ones are found as substrings of the rows.
+  std::vector<std::string> longTerms, shortTerms;
+  std::string match;
+  if (opts.Mode == "fts") {
+    match = common::trimSpace(query);
+  } else {
+    std::vector<std::string> terms;
+    if (opts.Mode == "exact") {
+      if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);
+    } else {
+      terms = splitFields(query);
+    }
+    for (auto& t : terms) {
+      if (common::countChars(t) >= kTrigram) {
+        if (!match.empty()) match += ' ';
+        match += ftsPhrase(t, opts.Scope);
+        longTerms.push_back(std::move(t));
+      } else {
+        shortTerms.push_back(std::move(t));
+      }
+    }
+  }
+  if (match.empty() && shortTerms.empty()) return std::vector<Hit>{};
+
+  std::string sql;
+  std::vector<sql::Arg> args;
+  if (!match.empty()) {
+    sql = kSelectFts;
+    args.emplace_back(match);
+  } else {
+    sql = kSelectFiles;
+  }
+  for (const auto& t : shortTerms) addShortTerm(sql, args, t, opts.Scope);
+  addFilters(sql, args, opts);
+  sql += match.empty() ? " LIMIT ?" : " ORDER BY rank LIMIT ?";
+  args.emplace_back(int64_t{effectiveLimit(opts)});
+
+  const std::vector<std::string> snippetTerms = splitFields(query);
+  std::vector<Hit> hits;
+  auto c = acquire();
+  if (!c) return std::unexpected(c.error());
+  auto st = sql::Stmt::prepare(c->db(), sql);
+  if (!st) return std::unexpected(st.error());
+  st->bindAll(args);
+  for (;;) {
+    auto row = st->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    Hit h = hitFromRow(*st);
+    h.Snippet = makeSnippet(h.Content, snippetTerms);
+    hits.push_back(std::move(h));
+  }
+  return hits;
+}
+
+Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const SearchOpts& opts) {
+  RE2::Options ro;
+  ro.set_log_errors(false);
+  RE2 re(query, ro);
+  if (!re.ok()) return common::fail("error parsing regexp: " + re.error());
+
+  std::string sql = kSelectFiles;
+  std::vector<sql::Arg> args;
+  addFilters(sql, args, opts);
+  const size_t limit = static_cast<size_t>(effectiveLimit(opts));
+
+  std::vector<Hit> hits;
+  auto c = acquire();
+  if (!c) return std::unexpected(c.error());
+  auto st = sql::Stmt::prepare(c->db(), sql);
+  if (!st) return std::unexpected(st.error());
+  st->bindAll(args);
+  std::string both;
+  while (hits.size() < limit) {
+    auto row = st->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    std::string_view name = st->text(2), content = st->text(6);
+    std::string_view subject;
+    if (opts.Scope == "name") {
+      subject = name;
+    } else if (opts.Scope == "content") {
+      subject = content;
+    } else {
+      both.assign(name).append("\n").append(content);
+      subject = both;
+    }
+    re2::StringPiece m;
+    if (!re.Match(subject, 0, subject.size(), RE2::UNANCHORED, &m, 1)) continue;
+    const size_t start = static_cast<size_t>(m.data() - subject.data());
+    Hit h = hitFromRow(*st);
+    h.Snippet = snippetAround(subject, start, start + m.size());
+    hits.push_back(std::move(h));
+  }
+  return hits;
+}
+
+}  // namespace store

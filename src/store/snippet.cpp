@@ -1,0 +1,125 @@
+#include "store/snippet.h"
+
+#include <algorithm>
+
+#include "common/utf8.h"
+
+namespace store {
+namespace {
+
+constexpr size_t kSnippetWindow = 262144;  // bytes of text looked at
+constexpr size_t kContext = 28;            // characters each side
+constexpr size_t kHeadChars = 60;          // characters when nothing matches
+
+// Byte offsets of every character start in s, plus s.size() at the end.
+std::vector<size_t> charStarts(std::string_view s) {
+  std::vector<size_t> st;
+  st.reserve(s.size() + 1);
+  for (size_t i = 0; i < s.size(); i += common::decodeAt(s, i).len) st.push_back(i);
+  st.push_back(s.size());
+  return st;
+}
+
+// Text of characters [a, b) with invalid bytes as U+FFFD.
+std::string charsRange(std::string_view s, const std::vector<size_t>& st, size_t a, size_t b) {
+  return common::firstChars(s.substr(st[a], st[b] - st[a]), b - a);
+}
+
+std::string framed(std::string_view s, const std::vector<size_t>& st, size_t b, size_t n) {
+  const size_t total = st.size() - 1;
+  const size_t from = b > kContext ? b - kContext : 0;
+  const size_t to = std::min(total, b + n + kContext);
+  std::string out;
+  if (from > 0) out += "...";
+  out += charsRange(s, st, from, b);
+  out += '[';
+  out += charsRange(s, st, b, b + n);
+  out += ']';
+  out += charsRange(s, st, b + n, to);
+  if (to < total) out += "...";
+  return common::collapseSpace(out);
+}
+
+char32_t foldChar(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
+  return c;
+}
+
+}  // namespace
+
+std::string foldCase(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    auto d = common::decodeAt(s, i);
+    if (d.valid) {
+      char32_t f = foldChar(d.cp);
+      if (f == d.cp) {
+        out.append(s.substr(i, d.len));
+      } else {
+        common::appendUtf8(out, f);
+      }
+    } else {
+      out += s[i];
+    }
+    i += d.len;
+  }
+  return out;
+}
+
+std::string makeSnippet(std::string_view text, const std::vector<std::string>& terms) {
+  if (text.size() > kSnippetWindow) text = text.substr(0, kSnippetWindow);
+  const std::vector<size_t> st = charStarts(text);
+  const size_t total = st.size() - 1;
+
+  // Lower-case character by character so that character positions agree.
+  std::vector<char32_t> lower;
+  lower.reserve(total);
+  for (size_t k = 0; k < total; ++k) lower.push_back(foldChar(common::decodeAt(text, st[k]).cp));
+
+  for (const auto& term : terms) {
+    std::vector<char32_t> t;
+    for (size_t i = 0; i < term.size();) {
+      auto d = common::decodeAt(term, i);
+      t.push_back(foldChar(d.cp));
+      i += d.len;
+    }
+    auto it = std::search(lower.begin(), lower.end(), t.begin(), t.end());
+    if (it == lower.end()) continue;
+    return framed(text, st, static_cast<size_t>(it - lower.begin()), t.size());
+  }
+  return common::collapseSpace(charsRange(text, st, 0, std::min(total, kHeadChars))) + "...";
+}
+
+std::string snippetAround(std::string_view text, size_t start, size_t end) {
+  // Context is taken by characters on each side of the match only.
+  start = std::min(start, text.size());
+  end = std::clamp(end, start, text.size());
+  auto before = text.substr(0, start);
+  auto after = text.substr(end);
+  // Last kContext characters of before.
+  std::vector<size_t> bst = charStarts(before);
+  const size_t bn = bst.size() - 1;
+  const size_t bFrom = bn > kContext ? bn - kContext : 0;
+  std::string out;
+  if (bFrom > 0) out += "...";
+  out += charsRange(before, bst, bFrom, bn);
+  out += '[';
+  out += common::firstChars(text.substr(start, end - start), common::countChars(text.substr(start, end - start)));
+  out += ']';
+  size_t i = 0, taken = 0;
+  while (i < after.size() && taken < kContext) {
+    i += common::decodeAt(after, i).len;
+    ++taken;
+  }
+  out += common::firstChars(after.substr(0, i), taken);
+  if (i < after.size()) out += "...";
+  return common::collapseSpace(out);
+}
+
+}  // namespace store

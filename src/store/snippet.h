@@ -1,0 +1,19 @@
+// One-line snippets around the first match, the match in square brackets.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+// Around the first term that occurs (case-insensitive) in the first 256 KiB.
+std::string makeSnippet(std::string_view text, const std::vector<std::string>& terms);
+
+// Around the bytes [start, end) of a match.
+std::string snippetAround(std::string_view text, size_t start, size_t end);
+
+// Lower-casing as the search folds case (ASCII and the common cased scripts).
+std::string foldCase(std::string_view s);
+
+}  // namespace store
