@@ -16,6 +16,11 @@ const char* const kUsage =
     "\n"
     "commands:\n"
     "  extract [--layout] FILE          print the text that would be indexed\n"
+    "  index   [--db F] [--auto] [--full-speed] [--exclude DIR]... [--max-file-mb N] ROOT...\n"
+    "                                   bring the index up to date with the folders\n"
+    "  search  [--db F] [--mode normal|exact|regex|fts|semantic] [--scope all|name|content]\n"
+    "          [--type .ext[,.ext...]] [--dir PREFIX] [--limit N] [--format text|tsv|json] QUERY\n"
+    "                                   search the index\n"
     "  count   [--db FILE]              print the number of indexed files\n"
     "\n"
     "The default database is index.db in the data folder\n"
@@ -40,6 +45,8 @@ int main(int argc, char** argv) {
   }
   if (cmd == "extract") return cli::runExtract(args);
   if (cmd == "count") return cli::runCount(args);
+  if (cmd == "index") return cli::runIndex(args);
+  if (cmd == "search") return cli::runSearch(args);
   std::fprintf(stderr, "fsearch-cli: unknown command %s\n\n%s", cmd.c_str(), kUsage);
   return 2;
 }

@@ -1,0 +1,117 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "platform/index_log.h"
+#include "store/store.h"
+
+namespace cli {
+namespace {
+
+// Live progress on a terminal, at most ten updates a second, from any thread.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool enabled) : enabled_(enabled), start_(Clock::now()) {}
+
+  void update(int64_t done, int64_t total, const std::string& path) {
+    if (!enabled_) return;
+    std::unique_lock lock(mu_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    auto now = Clock::now();
+    if (now - last_ < std::chrono::milliseconds(100) && !(total > 0 && done == total)) return;
+    last_ = now;
+    std::string shown = path.size() > 60 ? "..." + path.substr(path.size() - 57) : path;
+    if (total == 0) {
+      std::fprintf(stderr, "\r\033[Kscanning: %lld files found  %s", static_cast<long long>(done),
+                   shown.c_str());
+    } else {
+      std::fprintf(stderr, "\r\033[Kindexing: %lld/%lld  %s", static_cast<long long>(done),
+                   static_cast<long long>(total), shown.c_str());
+    }
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
+  void finish() {
+    std::lock_guard lock(mu_);
+    if (drawn_) std::fputs("\r\033[K", stderr);
+  }
+
+  double seconds() const {
+    return std::chrono::duration<double>(Clock::now() - start_).count();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  const bool enabled_;
+  const Clock::time_point start_;
+  std::mutex mu_;
+  Clock::time_point last_{};
+  bool drawn_ = false;
+};
+
+}  // namespace
+
+int runIndex(const std::vector<std::string>& args) {
+  auto p = parseArgs(args, {"db", "exclude", "max-file-mb"}, {"auto", "full-speed"});
+  if (!p) return usageError(p.error().message);
+  if (p->positional.empty()) return usageError("index needs at least one ROOT folder");
+
+  int64_t maxMb = 64;
+  if (auto v = p->value("max-file-mb")) {
+    try {
+      maxMb = std::stoll(*v);
+    } catch (const std::exception&) {
+      return usageError("--max-file-mb needs a whole number");
+    }
+    if (maxMb < 1) maxMb = 64;
+  }
+
+  const std::string db = dbPath(*p);
+  auto st = store::Store::Open(db);
+  if (!st) return runtimeError(st.error().message);
+  store::Store& s = **st;
+
+  std::vector<std::string> roots;
+  for (const auto& r : p->positional) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(r, ec);
+    roots.push_back(ec ? r : abs.lexically_normal().string());
+  }
+  std::vector<std::string> excluded;
+  if (auto it = p->values.find("exclude"); it != p->values.end()) {
+    for (const auto& e : it->second) {
+      std::error_code ec;
+      auto abs = std::filesystem::absolute(e, ec);
+      excluded.push_back(ec ? e : abs.lexically_normal().string());
+    }
+  }
+  s.SetExclude(excluded);
+  store::MaxFileSize.store(maxMb * 1048576);
+
+  const std::string logPath =
+      (std::filesystem::absolute(db).parent_path() / platform::kIndexLogName).string();
+  s.SetLogf([logPath](const std::string& line) { platform::appendLogLine(logPath, line); });
+
+  ProgressLine progress(::isatty(STDERR_FILENO) != 0);
+  auto out = s.IndexRoots(roots, p->flag("auto"), p->flag("full-speed"),
+                          [&](int64_t done, int64_t total, const std::string& path) {
+                            progress.update(done, total, path);
+                          });
+  progress.finish();
+  const auto& c = out.stats;
+  std::printf("scanned %lld, added %lld, updated %lld, removed %lld, failed %lld in %.1f s\n",
+              static_cast<long long>(c.Scanned), static_cast<long long>(c.Added),
+              static_cast<long long>(c.Updated), static_cast<long long>(c.Removed),
+              static_cast<long long>(c.Failed), progress.seconds());
+  if (out.error) return runtimeError(out.error->message);
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,109 @@
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "store/store.h"
+#include "store/topup.h"
+
+namespace cli {
+namespace {
+
+std::vector<std::string> splitList(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t comma = s.find(',', start);
+    std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!item.empty()) out.push_back(item);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string noTabs(std::string s) {
+  for (char& c : s) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return s;
+}
+
+}  // namespace
+
+int runSearch(const std::vector<std::string>& args) {
+  auto p = parseArgs(args, {"db", "mode", "scope", "type", "dir", "limit", "format"}, {});
+  if (!p) return usageError(p.error().message);
+  if (p->positional.empty()) return usageError("search needs a QUERY");
+  std::string query;
+  for (const auto& w : p->positional) query += (query.empty() ? "" : " ") + w;
+
+  store::SearchOpts opts;
+  const std::string mode = p->value("mode").value_or("normal");
+  if (mode == "normal") {
+    opts.Mode = "";
+  } else if (mode == "exact" || mode == "regex" || mode == "fts" || mode == "semantic") {
+    opts.Mode = mode;
+  } else {
+    return usageError("--mode must be normal, exact, regex, fts or semantic");
+  }
+  const std::string scope = p->value("scope").value_or("all");
+  if (scope == "name" || scope == "content") {
+    opts.Scope = scope;
+  } else if (scope != "all") {
+    return usageError("--scope must be all, name or content");
+  }
+  if (auto t = p->value("type")) {
+    for (auto& e : splitList(*t)) {
+      for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      opts.Exts.push_back(e[0] == '.' ? e : "." + e);
+    }
+  }
+  opts.PathPrefix = p->value("dir").value_or("");
+  opts.Limit = 500;
+  if (auto l = p->value("limit")) {
+    try {
+      opts.Limit = std::stoi(*l);
+    } catch (const std::exception&) {
+      return usageError("--limit needs a whole number");
+    }
+  }
+  const std::string format = p->value("format").value_or("text");
+  if (format != "text" && format != "tsv" && format != "json") {
+    return usageError("--format must be text, tsv or json");
+  }
+
+  auto st = store::Store::Open(dbPath(*p));
+  if (!st) return runtimeError(st.error().message);
+  const auto t0 = std::chrono::steady_clock::now();
+  auto r = store::SearchWithTopUp(**st, query, opts);
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!r) return runtimeError(r.error().message);
+
+  for (const auto& h : r->hits) {
+    if (format == "json") {
+      nlohmann::ordered_json j{{"path", h.Path}, {"name", h.Name},         {"ext", h.Ext},
+                       {"mtime", h.Mtime}, {"size", h.Size},       {"snippet", h.Snippet},
+                       {"semantic", h.Semantic}, {"score", h.Score}};
+      std::printf("%s\n", j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    } else if (format == "tsv") {
+      std::printf("%s\t%s\t%s\t%s\t%lld\t%d\t%.4f\t%s\n", noTabs(h.Path).c_str(),
+                  noTabs(h.Name).c_str(), h.Ext.c_str(), store::FormatTime(h.Mtime).c_str(),
+                  static_cast<long long>(h.Size), h.Semantic ? 1 : 0, h.Score,
+                  noTabs(h.Snippet).c_str());
+    } else {
+      std::printf("%s%s\n    %s\n", h.Path.c_str(), h.Semantic ? "  (semantic)" : "",
+                  h.Snippet.c_str());
+    }
+  }
+  if (format == "text") {
+    std::fprintf(stderr, "%zu results%s in %.3f s\n", r->hits.size(),
+                 r->added ? (" (" + std::to_string(r->added) + " semantically related)").c_str()
+                          : "",
+                 secs);
+  }
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/dir_listing.h"
+#include "platform/files.h"
+#include "platform/index_log.h"
+#include "platform/paths.h"
+#include "test_util.h"
+
+using platform::PathStyle;
+using testutil::TempDir;
+
+namespace {
+
+constexpr auto W = PathStyle::Windows;
+constexpr auto P = PathStyle::Posix;
+
+TEST(Paths, CleanAndJoin) {
+  struct Case {
+    PathStyle style;
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {W, "C:\\", "C:\\"},           {W, "D:\\docs\\\\a\\", "D:\\docs\\a"},
+      {W, "c:/x/./y/../z", "c:\\x\\z"}, {W, "C:\\..\\a", "C:\\a"},
+      {P, "/", "/"},                 {P, "/home//u/./d/", "/home/u/d"},
+      {P, "/a/b/../../..", "/"},     {P, "", "."},
+      {P, "a/../..", ".."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::cleanPath(c.in, c.style), c.want) << c.in;
+  EXPECT_EQ(platform::joinPath("D:\\", "a.txt", W), "D:\\a.txt");
+  EXPECT_EQ(platform::joinPath("/root/", "a.txt", P), "/root/a.txt");
+  EXPECT_EQ(platform::joinPath("/", "etc", P), "/etc");
+}
+
+TEST(Paths, Extension) {
+  EXPECT_EQ(platform::extOf("C:\\a\\NOTES.TXT"), ".txt");
+  EXPECT_EQ(platform::extOf("/a.b/noext"), "");
+  EXPECT_EQ(platform::extOf("C:\\a.b\\noext"), "");
+  EXPECT_EQ(platform::extOf("/x/.bashrc"), ".bashrc");
+  EXPECT_EQ(platform::extOf("/x/y."), ".");
+}
+
+TEST(Paths, SkipDirBothForms) {
+  struct Case {
+    PathStyle style;
+    const char* path;
+    bool skip;
+  };
+  const Case cases[] = {
+      {W, "C:\\Windows", true},          {W, "D:\\Program Files", true},
+      {W, "D:\\program files (x86)", true}, {W, "C:\\Work\\windows", false},
+      {W, "D:\\src\\node_modules", true}, {W, "C:\\Users\\u\\AppData", true},
+      {W, "E:\\proj\\.GIT", true},        {W, "C:\\ProgramData\\x", false},
+      {W, "C:\\$Recycle.Bin", true},      {W, "C:\\Data", false},
+      {P, "/usr", true},                  {P, "/proc", true},
+      {P, "/home/u/usr", false},          {P, "/home/u/.cache", true},
+      {P, "/home/u/.local", true},        {P, "/home/u/.config", true},
+      {P, "/media/d/.Trash-1000", true},  {P, "/mnt/lost+found", true},
+      {P, "/home/u/proj/node_modules", true}, {P, "/home/u/Documents", false},
+      {P, "/home", false},                {P, "/tmp", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::skipDir(c.path, c.style), c.skip) << c.path;
+}
+
+TEST(Paths, PathExcludedBothForms) {
+  const std::vector<std::string> win{"C:\\Data", "D:\\"};
+  EXPECT_TRUE(platform::pathExcluded("c:\\data", win, W));
+  EXPECT_TRUE(platform::pathExcluded("C:\\Data\\Sub", win, W));
+  EXPECT_FALSE(platform::pathExcluded("C:\\Database", win, W));
+  EXPECT_TRUE(platform::pathExcluded("D:\\", win, W));
+  EXPECT_FALSE(platform::pathExcluded("D:\\x", win, W));  // a drive root matches itself only
+  const std::vector<std::string> posix{"/home/u/Data/"};
+  EXPECT_TRUE(platform::pathExcluded("/home/u/Data", posix, P));
+  EXPECT_TRUE(platform::pathExcluded("/home/u/Data/Sub", posix, P));
+  EXPECT_FALSE(platform::pathExcluded("/home/u/data", posix, P));  // names are case-sensitive
+  EXPECT_FALSE(platform::pathExcluded("/home/u/Database", posix, P));
+}
+
+TEST(DirListing, KindsAndKeys) {
+  TempDir d;
+  d.write("b.txt", "x");
+  d.write("a/inner.txt", "y");
+  std::filesystem::create_directory_symlink(d.file("a"), d.file("link"));
+  auto list = platform::listFolder(d.path());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[0].name, "a");
+  EXPECT_EQ((*list)[0].kind, platform::EntryKind::Folder);
+  EXPECT_EQ((*list)[1].name, "b.txt");
+  EXPECT_EQ((*list)[1].kind, platform::EntryKind::File);
+  EXPECT_EQ((*list)[2].kind, platform::EntryKind::Link);
+  EXPECT_FALSE(platform::listFolder(d.file("missing")));
+  auto k1 = platform::dirKey(d.file("a"));
+  auto k2 = platform::dirKey(d.file("link"));  // the key of what the link points to
+  ASSERT_TRUE(k1 && k2);
+  EXPECT_EQ(*k1, *k2);
+  EXPECT_FALSE(platform::dirKey(d.file("b.txt")));
+}
+
+TEST(IndexLog, BomTimeStampAndWholeLines) {
+  TempDir d;
+  const std::string log = d.file("x.log");
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 8; ++t) {
+    ts.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) platform::appendLogLine(log, std::string(200, 'a' + t));
+    });
+  }
+  for (auto& t : ts) t.join();
+  auto data = platform::readWholeFile(log);
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->compare(0, 3, "\xEF\xBB\xBF"), 0);
+  size_t lines = 0;
+  size_t pos = 3;
+  while (pos < data->size()) {
+    size_t nl = data->find('\n', pos);
+    ASSERT_NE(nl, std::string::npos);
+    std::string line = data->substr(pos, nl - pos);
+    ASSERT_EQ(line.size(), 19u + 1 + 200) << line;
+    EXPECT_EQ(line[4], '-');
+    EXPECT_EQ(line[10], ' ');
+    EXPECT_EQ(line[13], ':');
+    EXPECT_EQ(line.substr(20), std::string(200, line[20]));  // never interleaved
+    ++lines;
+    pos = nl + 1;
+  }
+  EXPECT_EQ(lines, 400u);
+}
+
+TEST(IndexLog, MigrateBom) {
+  TempDir d;
+  struct Case {
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"a", "\xEF\xBB\xBF" "a"},
+      {"\xEF\xBB", "\xEF\xBB\xBF\xEF\xBB"},
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+      {"\xEF\xBB\xBF" "x", "\xEF\xBB\xBF" "x"},
+  };
+  for (const auto& c : cases) {
+    std::string p = d.write("m.log", c.before);
+    platform::migrateLogBOM(p);
+    EXPECT_EQ(*platform::readWholeFile(p), c.after) << c.before.size();
+  }
+  platform::migrateLogBOM(d.file("none.log"));
+  EXPECT_FALSE(std::filesystem::exists(d.file("none.log")));
+}
+
+}  // namespace

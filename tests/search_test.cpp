@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "store/search.h"
+#include "store/semantic.h"
+#include "store/snippet.h"
+#include "store/store.h"
+#include "store/topup.h"
+#include "test_util.h"
+
+using testutil::TempDir;
+
+namespace {
+
+struct Doc {
+  std::string path, content;
+};
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = store::Store::Open(dir_.file("index.db"));
+    ASSERT_TRUE(s);
+    st_ = std::move(*s);
+    add({
+        {"/d/合同/采购合同.docx", "甲方与乙方签订采购合同，价格 300 元。"},
+        {"/d/notes/Report 2024.txt", "Quarterly report: revenue grew. He said \"ok\" *now*: a-b"},
+        {"/d/old_docs/x.pdf", "invoice number 12345 for client"},
+        {"/d/oldXdocs/y.pdf", "invoice number 67890 for client"},
+        {"/d/100%/z.txt", "percent folder text here"},
+        {"/d/misc/brakes.md", "刹车片 报价单 客户 王先生"},
+        {"/d/misc/name-only-invoice.txt", "nothing relevant"},
+    });
+  }
+  void add(const std::vector<Doc>& docs) {
+    auto tx = st_->Begin();
+    ASSERT_TRUE(tx);
+    for (const auto& d : docs) ASSERT_TRUE(st_->upsertTx(*tx, d.path, d.content, 1, 1));
+    ASSERT_TRUE(tx->Commit());
+  }
+  std::vector<std::string> paths(const std::string& q, store::SearchOpts o = {}) {
+    auto r = st_->Search(q, o);
+    EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
+    std::vector<std::string> out;
+    if (r) {
+      for (auto& h : *r) out.push_back(h.Path);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  store::SearchOpts mode(const std::string& m, const std::string& scope = "") {
+    store::SearchOpts o;
+    o.Mode = m;
+    o.Scope = scope;
+    return o;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<store::Store> st_;
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(SearchTest, NormalModeTermsAndLiterals) {
+  EXPECT_EQ(paths("invoice client"), (V{"/d/oldXdocs/y.pdf", "/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("invoice 12345"), (V{"/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("REPORT"), (V{"/d/notes/Report 2024.txt"}));
+  // Quotes, asterisks, colons and minus signs are literal.
+  EXPECT_EQ(paths("\"ok\""), (V{"/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("*now*:"), (V{"/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("report: a-b"), (V{"/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("   "), V{});
+}
+
+TEST_F(SearchTest, ShortTermsFoundAsSubstrings) {
+  // Two-character Chinese words, alone and with longer terms, in every scope.
+  EXPECT_EQ(paths("合同"), (V{"/d/合同/采购合同.docx"}));
+  EXPECT_EQ(paths("价格"), (V{"/d/合同/采购合同.docx"}));
+  EXPECT_EQ(paths("合同 300"), (V{"/d/合同/采购合同.docx"}));
+  EXPECT_EQ(paths("价格 client"), V{});
+  EXPECT_EQ(paths("客户 报价单"), (V{"/d/misc/brakes.md"}));
+  EXPECT_EQ(paths("甲方", mode("", "name")), V{});
+  EXPECT_EQ(paths("采购", mode("", "name")), (V{"/d/合同/采购合同.docx"}));
+  EXPECT_EQ(paths("Q", mode("", "content")), (V{"/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("he", mode("exact", "content")), (V{"/d/100%/z.txt", "/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("价格", mode("exact")), (V{"/d/合同/采购合同.docx"}));
+}
+
+TEST_F(SearchTest, ScopesAndExactPhrase) {
+  EXPECT_EQ(paths("invoice", mode("", "name")), (V{"/d/misc/name-only-invoice.txt"}));
+  EXPECT_EQ(paths("invoice", mode("", "content")), (V{"/d/oldXdocs/y.pdf", "/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("number 12345 for", mode("exact")), (V{"/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("for number", mode("exact")), V{});
+  auto r = st_->Search("number 12345 for", mode("exact"));
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0].Snippet, "invoice [number] 12345 for client");
+}
+
+TEST_F(SearchTest, FtsModeSyntaxAndErrors) {
+  EXPECT_EQ(paths("12345 OR 67890", mode("fts")), (V{"/d/oldXdocs/y.pdf", "/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("name : invoice", mode("fts")), (V{"/d/misc/name-only-invoice.txt"}));
+  auto bad = st_->Search("\"unbalanced", mode("fts"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, "unterminated string");
+}
+
+TEST_F(SearchTest, FolderAndTypeFilters) {
+  store::SearchOpts o;
+  o.PathPrefix = "/d/old_docs/";
+  EXPECT_EQ(paths("invoice", o), (V{"/d/old_docs/x.pdf"}));  // "_" is no wildcard
+  o.PathPrefix = "/D/OLD_DOCS/";
+  EXPECT_EQ(paths("invoice", o), (V{"/d/old_docs/x.pdf"}));  // LIKE ignores ASCII case
+  o.PathPrefix = "/d/100%/";
+  EXPECT_EQ(paths("text", o), (V{"/d/100%/z.txt"}));
+  o.PathPrefix = "/d/100";
+  EXPECT_EQ(paths("text", o), (V{"/d/100%/z.txt"}));
+  store::SearchOpts t;
+  t.Exts = {".txt", ".md"};
+  EXPECT_EQ(paths("invoice", t), (V{"/d/misc/name-only-invoice.txt"}));
+  t.Mode = "regex";
+  EXPECT_EQ(paths("invoice", t), (V{"/d/misc/name-only-invoice.txt"}));
+}
+
+TEST_F(SearchTest, RegexMode) {
+  EXPECT_EQ(paths("invoice number 1\\d+"), V{});  // normal mode takes it literally
+  EXPECT_EQ(paths("number 1\\d+", mode("regex")), (V{"/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("(?i)quarterly", mode("regex")), (V{"/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("quarterly", mode("regex")), V{});
+  // The name is the first line of the text in the empty scope.
+  auto r = st_->Search("^采购", mode("regex"));
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0].Snippet, "[采购]合同.docx 甲方与乙方签订采购合同，价格 300 元...");
+  EXPECT_EQ(paths("^采购", mode("regex", "content")), V{});
+  auto all = st_->Search("", mode("regex"));
+  ASSERT_EQ(all->size(), 7u);
+  EXPECT_EQ((*all)[0].Snippet.substr(0, 2), "[]");
+  auto bad = st_->Search("(", mode("regex"));
+  ASSERT_FALSE(bad);
+  store::SearchOpts lim = mode("regex");
+  lim.Limit = 2;
+  EXPECT_EQ(st_->Search("", lim)->size(), 2u);
+}
+
+TEST_F(SearchTest, SemanticModeAndTopUp) {
+  auto r = st_->Search("制动片", mode("semantic"));
+  ASSERT_TRUE(r);
+  ASSERT_GE(r->size(), 1u);
+  EXPECT_EQ((*r)[0].Path, "/d/misc/brakes.md");
+  EXPECT_TRUE((*r)[0].Semantic);
+  EXPECT_GE((*r)[0].Score, store::kMinScore);
+  EXPECT_EQ((*r)[0].Snippet, "[刹车片] 报价单 客户 王先生");
+  for (size_t i = 1; i < r->size(); ++i) EXPECT_LE((*r)[i].Score, (*r)[i - 1].Score);
+  EXPECT_TRUE(st_->Search("a . ,", mode("semantic"))->empty());
+
+  // A thin normal search is topped up with new files only, marked.
+  auto t = store::SearchWithTopUp(*st_, "刹车", {});
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->hits.size(), 1u);  // found by substring; the same file again from semantics
+  EXPECT_EQ(t->added, 0);
+  auto t2 = store::SearchWithTopUp(*st_, "制动片", {});
+  ASSERT_TRUE(t2);
+  EXPECT_EQ(t2->added, static_cast<int>(t2->hits.size()));
+  EXPECT_GE(t2->added, 1);
+  EXPECT_TRUE(t2->hits[0].Semantic);
+  // Other modes are never topped up.
+  auto t3 = store::SearchWithTopUp(*st_, "制动片", mode("exact"));
+  EXPECT_TRUE(t3->hits.empty());
+}
+
+TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
+  std::vector<Doc> more;
+  for (int i = 0; i < 5; ++i) more.push_back({"/e/" + std::to_string(i) + ".txt", "zebra 刹车片"});
+  add(more);
+  auto t = store::SearchWithTopUp(*st_, "zebra", {});
+  EXPECT_EQ(t->hits.size(), 5u);
+  EXPECT_EQ(t->added, 0);
+}
+
+TEST(Snippet, MakeAndAround) {
+  const std::string text = "The first line\nhas a Report inside it and then goes on for quite a while more text";
+  EXPECT_EQ(store::makeSnippet(text, {"missing", "report"}),
+            "The first line has a [Report] inside it and then goes on ...");
+  EXPECT_EQ(store::makeSnippet("short text", {"zzz"}), "short text...");
+  const std::string longText(100, 'x');
+  EXPECT_EQ(store::makeSnippet(longText + "中文", {"中"}),
+            "..." + std::string(28, 'x') + "[中]文");
+  EXPECT_EQ(store::makeSnippet(longText, {"q"}), std::string(60, 'x') + "...");
+  EXPECT_EQ(store::snippetAround("abc中文def", 3, 9), "abc[中文]def");
+  EXPECT_EQ(store::snippetAround(longText + "!" + longText, 100, 101),
+            "..." + std::string(28, 'x') + "[!]" + std::string(28, 'x') + "...");
+}
+
+TEST(FtsPhrase, QuotesAndScopes) {
+  EXPECT_EQ(store::ftsPhrase("a\"b", ""), "\"a\"\"b\"");
+  EXPECT_EQ(store::ftsPhrase("x", "name"), "name : \"x\"");
+  EXPECT_EQ(store::ftsPhrase("x", "content"), "content : \"x\"");
+  EXPECT_EQ(store::likeEscape("a\\b%c_d"), "a\\\\b\\%c\\_d");
+}
+
+}  // namespace
