@@ -64,9 +64,9 @@ bool underRoot(const std::string& path, const std::vector<std::string>& roots) {
 }  // namespace
 
 // The extraction entry with every fault caught.
-Result<std::string> extractSafe(const std::string& path) {
+Result<std::string> extractSafe(const Store::ExtractFn& fn, const std::string& path) {
   try {
-    return extract::Text(path);
+    return fn ? fn(path) : extract::Text(path);
   } catch (const std::exception& e) {
     return common::fail(std::string("extract panic: ") + e.what());
   } catch (...) {
@@ -149,9 +149,9 @@ RunOutcome Store::IndexRoots(const std::vector<std::string>& roots, bool autoRun
     if (!normalLane.empty() || !bigLane.empty()) {
       common::BoundedQueue<cand> normalQ(kQueueCap), bigQ(kQueueCap);
       common::BoundedQueue<extractResult> results(kQueueCap);
-      auto extractOne = [](cand c) {
+      auto extractOne = [this](cand c) {
         extractResult r{std::move(c), {}, {}};
-        auto t = extractSafe(r.c.path);
+        auto t = extractSafe(extractor_, r.c.path);
         if (t) {
           r.content = std::move(*t);
         } else {

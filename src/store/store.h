@@ -60,6 +60,11 @@ class Store {
   // One query in the mode of opts; hits best first.
   common::Result<std::vector<Hit>> Search(const std::string& query, const SearchOpts& opts);
 
+  // Replaces the extraction entry of index runs (tests only); the
+  // replacement must be safe to call from several threads.
+  using ExtractFn = std::function<common::Result<std::string>(const std::string& path)>;
+  void SetExtractorForTesting(ExtractFn fn) { extractor_ = std::move(fn); }
+
   // Computes vectors for every file without them; returns how many.
   common::Result<int64_t> BackfillVectors();
   common::Result<std::unordered_map<std::string, FileMeta>> Existing();
@@ -137,6 +142,7 @@ class Store {
   std::unordered_map<std::string, std::unique_ptr<sql::Stmt>> stmts_;  // guarded by connMu_
 
   SynonymGroups userSynonyms_;  // read once at Open
+  ExtractFn extractor_;          // empty: the real extraction entry
 };
 
 }  // namespace store

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "store/scan.h"
+#include "store/sqlite.h"
+#include "store/store.h"
+#include "test_util.h"
+
+using testutil::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Paths = std::set<std::string>;
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = store::Store::Open(db_.file("index.db"));
+    ASSERT_TRUE(s);
+    st_ = std::move(*s);
+    st_->SetLogf([this](const std::string& l) {
+      std::lock_guard lock(logMu_);
+      log_.push_back(l);
+    });
+  }
+  void TearDown() override { store::MaxFileSize.store(67108864); }
+
+  store::RunOutcome run(const std::vector<std::string>& roots, store::ProgressFn p = nullptr) {
+    auto out = st_->IndexRoots(roots, false, false, std::move(p));
+    EXPECT_FALSE(out.error) << out.error->message;
+    return out;
+  }
+  Paths indexed() {
+    Paths out;
+    auto existing = st_->Existing();
+    for (auto& [p, m] : *existing) out.insert(p);
+    return out;
+  }
+  int64_t ftsCount(const std::string& phrase) {
+    auto c = st_->acquire();
+    auto q = store::sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM fts WHERE fts MATCH ?");
+    q->bind(1, "\"" + phrase + "\"");
+    return q->step().value_or(false) ? q->int64(0) : -1;
+  }
+  bool logged(const std::string& line) {
+    std::lock_guard lock(logMu_);
+    return std::find(log_.begin(), log_.end(), line) != log_.end();
+  }
+  size_t loggedPrefix(const std::string& prefix) {
+    std::lock_guard lock(logMu_);
+    return std::count_if(log_.begin(), log_.end(),
+                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  }
+
+  TempDir db_, tree_;
+  std::unique_ptr<store::Store> st_;
+  std::mutex logMu_;
+  std::vector<std::string> log_;
+};
+
+void touchLater(const std::string& path, int seconds) {
+  auto t = fs::last_write_time(path);
+  fs::last_write_time(path, t + std::chrono::seconds(seconds));
+}
+
+void sparseFile(const std::string& path, off_t size) {
+  std::ofstream(path).close();
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+TEST_F(RunTest, CandidatesSkipsAndLimits) {
+  const auto& t = tree_;
+  t.write("a/NOTES.TXT", "notes");
+  t.write("a/~$report.docx", "lock file");
+  t.write("a/report~$.docx", "real doc");
+  t.write("a/noext", "x");
+  t.write("a/prog.exe", "x");
+  t.write("a/node_modules/m.txt", "x");
+  t.write("a/.git/g.txt", "x");
+  t.write("a/.cache/c.txt", "x");
+  t.write("a/secret/s.txt", "x");
+  t.write("a/deep/er/d.md", "deep");
+  t.write("a/exact.txt", std::string(100, 'e'));
+  t.write("a/over.txt", std::string(101, 'o'));
+  fs::create_directory_symlink(t.file("a"), t.file("a/deep/loop"));  // back to an ancestor
+  fs::create_symlink(t.file("a/NOTES.TXT"), t.file("a/link.txt"));
+  ::mkfifo(t.file("a/pipe.txt").c_str(), 0600);
+  store::MaxFileSize.store(100);
+  st_->SetExclude({t.file("a/secret")});
+  auto out = run({t.path()});
+  EXPECT_EQ(indexed(), (Paths{t.file("a/NOTES.TXT"), t.file("a/report~$.docx"),
+                              t.file("a/deep/er/d.md"), t.file("a/exact.txt")}));
+  EXPECT_EQ(out.stats.Scanned, 4);
+  EXPECT_EQ(out.stats.Added, 4);
+}
+
+TEST_F(RunTest, NestedRootsInBothOrders) {
+  tree_.write("top.txt", "top");
+  tree_.write("inner/in.txt", "inner");
+  tree_.write("inner/sub/s.txt", "sub");
+  const std::string inner = tree_.file("inner");
+  // Outer first: the inner root's own files are listed again, its subfolders not.
+  auto a = run({tree_.path(), inner});
+  EXPECT_EQ(a.stats.Scanned, 3 + 1);
+  EXPECT_EQ(a.stats.Added, 3);
+  // Inner first: the outer scan skips the visited folder.
+  auto b = run({inner, tree_.path()});
+  EXPECT_EQ(b.stats.Scanned, 2 + 1);
+  EXPECT_EQ(b.stats.Added + b.stats.Updated + b.stats.Removed, 0);
+}
+
+TEST_F(RunTest, UnchangedTouchedAndRemoved) {
+  tree_.write("keep.txt", "keep alpha");
+  std::string touched = tree_.write("touch.txt", "old words");
+  tree_.write("gone.txt", "vanishing");
+  auto first = run({tree_.path()});
+  EXPECT_EQ(first.stats.Added, 3);
+
+  auto again = run({tree_.path()});
+  EXPECT_EQ(again.stats.Scanned, 3);
+  EXPECT_EQ(again.stats.Added + again.stats.Updated + again.stats.Removed + again.stats.Failed, 0);
+
+  tree_.write("touch.txt", "new words");  // same size, new time
+  touchLater(touched, 10);
+  fs::remove(tree_.file("gone.txt"));
+  auto third = run({tree_.path()});
+  EXPECT_EQ(third.stats.Updated, 1);
+  EXPECT_EQ(third.stats.Removed, 1);
+  EXPECT_EQ(ftsCount("old words"), 0);
+  EXPECT_EQ(ftsCount("new words"), 1);
+  EXPECT_EQ(ftsCount("vanishing"), 0);
+}
+
+TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {
+  TempDir other;
+  tree_.write("a.txt", "aaa");
+  other.write("b.txt", "bbb");
+  run({tree_.path(), other.path()});
+  fs::remove(other.file("b.txt"));
+  fs::remove(tree_.file("a.txt"));
+  tree_.write("sub/over.txt", std::string(500, 'x'));
+  auto out = run({tree_.path()});  // other's vanished file keeps its row
+  EXPECT_EQ(out.stats.Removed, 1);
+  EXPECT_EQ(indexed(), (Paths{other.file("b.txt"), tree_.file("sub/over.txt")}));
+  // Now too big, and then excluded: both removed.
+  store::MaxFileSize.store(100);
+  EXPECT_EQ(run({tree_.path()}).stats.Removed, 1);
+  store::MaxFileSize.store(67108864);
+  run({tree_.path()});
+  st_->SetExclude({tree_.file("sub")});
+  EXPECT_EQ(run({tree_.path()}).stats.Removed, 1);
+  // An excluded root is skipped, logged, and its rows go.
+  st_->SetExclude({other.path()});
+  auto ex = run({other.path()});
+  EXPECT_TRUE(logged("目录在排除名单中，跳过：" + other.path()));
+  EXPECT_EQ(ex.stats.Removed, 1);
+  EXPECT_TRUE(indexed().empty());
+}
+
+TEST_F(RunTest, NoRootsAtAll) {
+  auto out = st_->IndexRoots({}, false, false, nullptr);
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(out.stats.Scanned + out.stats.Added + out.stats.Removed, 0);
+}
+
+TEST_F(RunTest, ExtractionFailuresAreWrittenEmptyAndNotRetried) {
+  tree_.write("bad.txt", "unreadable");
+  tree_.write("boom.txt", "throws");
+  std::atomic<int> calls{0};
+  st_->SetExtractorForTesting([&](const std::string& p) -> common::Result<std::string> {
+    ++calls;
+    if (p.ends_with("boom.txt")) throw std::runtime_error("reader broke");
+    return common::fail("zip: not a valid zip file");
+  });
+  auto out = run({tree_.path()});
+  EXPECT_EQ(out.stats.Failed, 2);
+  EXPECT_EQ(out.stats.Added, 2);
+  EXPECT_TRUE(logged("读取失败：" + tree_.file("bad.txt") + "（zip: not a valid zip file）"));
+  EXPECT_TRUE(logged("读取失败：" + tree_.file("boom.txt") + "（extract panic: reader broke）"));
+  EXPECT_EQ(indexed().size(), 2u);
+  run({tree_.path()});
+  EXPECT_EQ(calls.load(), 2);  // not extracted again
+}
+
+TEST_F(RunTest, CommitsEveryTwoHundredWrites) {
+  for (int i = 0; i < 450; ++i) tree_.write("f" + std::to_string(i) + ".txt", "text");
+  // A second connection sees only committed rows.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db_.file("index.db").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  std::map<int64_t, int64_t> seenAt;
+  run({tree_.path()}, [&](int64_t done, int64_t total, const std::string&) {
+    if (total == 0 || (done != 201 && done != 401 && done != 450)) return;
+    auto q = store::sql::Stmt::prepare(reader, "SELECT COUNT(*) FROM files");
+    seenAt[done] = q->step().value_or(false) ? q->int64(0) : -1;
+  });
+  sqlite3_close(reader);
+  EXPECT_EQ(seenAt, (std::map<int64_t, int64_t>{{201, 200}, {401, 400}, {450, 400}}));
+  EXPECT_EQ(*st_->Count(), 450);
+}
+
+TEST_F(RunTest, BigFileLanesAndProgressLog) {
+  sparseFile(tree_.file("five.txt"), 5 * 1048576);
+  sparseFile(tree_.file("nine.txt"), 9 * 1048576);
+  for (int i = 0; i < 998; ++i) tree_.write("s/" + std::to_string(i) + ".txt", "x");
+  run({tree_.path()});
+  const std::string five = tree_.file("five.txt"), nine = tree_.file("nine.txt");
+  EXPECT_FALSE(logged("大文件（5 MB）：" + five));
+  EXPECT_TRUE(logged("开始提取大文件：" + five + "（5 MB）"));
+  EXPECT_TRUE(logged("大文件完成：" + five));
+  EXPECT_TRUE(logged("大文件（9 MB）：" + nine));
+  EXPECT_TRUE(logged("开始提取大文件：" + nine + "（9 MB）"));
+  EXPECT_TRUE(logged("大文件完成：" + nine));
+  EXPECT_EQ(loggedPrefix("进度 1000/1000："), 1u);
+  EXPECT_TRUE(logged("开始索引目录：" + tree_.path()));
+  EXPECT_TRUE(logged("目录完成：" + tree_.path() + "（候选 1000 个）"));
+}
+
+TEST_F(RunTest, ScanProgressEvery4096Candidates) {
+  for (int i = 0; i < 4097; ++i) tree_.write("p/" + std::to_string(i) + ".txt", "");
+  std::vector<int64_t> scanning;
+  std::mutex mu;
+  run({tree_.path()}, [&](int64_t done, int64_t total, const std::string&) {
+    std::lock_guard lock(mu);
+    if (total == 0) scanning.push_back(done);
+  });
+  EXPECT_EQ(scanning, (std::vector<int64_t>{0, 4096}));  // the root's start, then the 4096th
+}
+
+// Searches and counts while a run writes: clean under ThreadSanitizer.
+TEST_F(RunTest, SearchWhileIndexing) {
+  for (int i = 0; i < 600; ++i) {
+    tree_.write("d" + std::to_string(i % 7) + "/" + std::to_string(i) + ".txt",
+                "合同 invoice number " + std::to_string(i));
+  }
+  std::atomic<bool> done{false};
+  std::thread searcher([&] {
+    while (!done.load()) {
+      for (const char* mode : {"", "semantic", "regex"}) {
+        store::SearchOpts o;
+        o.Mode = mode;
+        auto r = st_->Search(std::string(mode) == "regex" ? "number \\d+" : "invoice 合同", o);
+        ASSERT_TRUE(r) << r.error().message;
+      }
+      ASSERT_TRUE(st_->Count());
+    }
+  });
+  auto out = st_->IndexRoots({tree_.path()}, true, false, nullptr);
+  done = true;
+  searcher.join();
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(out.stats.Added, 600);
+  EXPECT_EQ(st_->Search("invoice 合同", {})->size(), 500u);
+}
+
+}  // namespace
