@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "store/scan.h"
+#include "store/semantic.h"
 #include "store/store.h"
 
 namespace store {
@@ -31,6 +32,7 @@ struct extractResult {
   cand c;
   std::string content;
   std::optional<common::Error> err;
+  std::string vecs;  // encoded vectors of the name and content, computed by the worker
 };
 
 long long mib(int64_t bytes) { return static_cast<long long>(bytes / 1048576); }
@@ -150,13 +152,14 @@ RunOutcome Store::IndexRoots(const std::vector<std::string>& roots, bool autoRun
       common::BoundedQueue<cand> normalQ(kQueueCap), bigQ(kQueueCap);
       common::BoundedQueue<extractResult> results(kQueueCap);
       auto extractOne = [this](cand c) {
-        extractResult r{std::move(c), {}, {}};
+        extractResult r{std::move(c), {}, {}, {}};
         auto t = extractSafe(extractor_, r.c.path);
         if (t) {
           r.content = std::move(*t);
         } else {
-          r.err = t.error();
+          r.err = t.error();  // written with empty content
         }
+        r.vecs = encodeVecs(fileVectors(platform::baseName(r.c.path), r.content));
         return r;
       };
       std::vector<std::jthread> workers;
@@ -196,10 +199,9 @@ RunOutcome Store::IndexRoots(const std::vector<std::string>& roots, bool autoRun
         if (r->err) {
           ++stats.Failed;
           logf("读取失败：%s（%s）", r->c.path.c_str(), r->err->message.c_str());
-          r->content.clear();
         }
         const bool had = existing.count(r->c.path) > 0;
-        if (auto s = upsertTx(*tx, r->c.path, r->content, r->c.mtime, r->c.size); !s) {
+        if (auto s = upsertTx(*tx, r->c.path, r->content, r->c.mtime, r->c.size, &r->vecs); !s) {
           ++stats.Failed;
           logf("写入失败：%s（%s）", r->c.path.c_str(), s.error().message.c_str());
           continue;

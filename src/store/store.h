@@ -110,13 +110,16 @@ class Store {
   common::Result<Tx> Begin();
 
   // Writes one file (files, fts, vecs) inside tx.
+  // vecBlob, when given, is the file's encoded vectors computed ahead (by an
+  // extraction worker); else they are computed here.
   common::Status upsertTx(Tx& tx, const std::string& path, std::string_view content,
-                          int64_t mtime, int64_t size);
+                          int64_t mtime, int64_t size, const std::string* vecBlob = nullptr);
   // Deletes one file (only m.ID is used) inside tx.
   common::Status deleteTx(Tx& tx, const FileMeta& m);
 
   // Stores the meaning vectors of one file inside tx.
   common::Status storeVecTx(Tx& tx, int64_t id, std::string_view name, std::string_view content);
+  common::Status storeVecBlobTx(Tx& tx, int64_t id, const std::string& blob);
 
   [[gnu::format(printf, 2, 3)]] void logf(const char* fmt, ...) const;
 

@@ -24,7 +24,10 @@ struct pending {
 }  // namespace
 
 Status Store::storeVecTx(Tx& tx, int64_t id, std::string_view name, std::string_view content) {
-  const std::string blob = encodeVecs(fileVectors(name, content));
+  return storeVecBlobTx(tx, id, encodeVecs(fileVectors(name, content)));
+}
+
+Status Store::storeVecBlobTx(Tx& tx, int64_t id, const std::string& blob) {
   auto st = prepared(tx.db(),
                      "INSERT INTO vecs(file_id, vec) VALUES(?,?)\n"
                      "\t\tON CONFLICT(file_id) DO UPDATE SET vec=excluded.vec");

@@ -35,7 +35,7 @@ Status deleteFTS(Store& s, sqlite3* db, int64_t id, std::string_view name,
 }  // namespace
 
 Status Store::upsertTx(Tx& tx, const std::string& path, std::string_view content, int64_t mtime,
-                       int64_t size) {
+                       int64_t size, const std::string* vecBlob) {
   sqlite3* db = tx.db();
   const std::string_view name = platform::baseName(path);
   const std::string ext = platform::extOf(name);
@@ -81,7 +81,7 @@ Status Store::upsertTx(Tx& tx, const std::string& path, std::string_view content
     }
   }
   if (auto s = insertFTS(*this, db, id, name, content); !s) return s;
-  return storeVecTx(tx, id, name, content);
+  return vecBlob ? storeVecBlobTx(tx, id, *vecBlob) : storeVecTx(tx, id, name, content);
 }
 
 Status Store::deleteTx(Tx& tx, const FileMeta& m) {

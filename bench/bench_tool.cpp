@@ -1,0 +1,158 @@
+// Measurements that need the project's own code: the straight-insert
+// baseline of an index run, a bare stat walk, and search latencies.
+//
+//   bench_tool baseline DB ROOT     extract every candidate (untimed), then time
+//                                   inserting the texts into a fresh index in
+//                                   transactions of 200
+//   bench_tool statwalk ROOT        time an lstat of every file under ROOT
+//   bench_tool latency DB           median and 95th percentile per search mode
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "extract/text.h"
+#include "platform/paths.h"
+#include "store/sqlite.h"
+#include "store/store.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+int baseline(const std::string& db, const std::string& root) {
+  struct Doc {
+    std::string path, name, ext, text;
+  };
+  std::vector<Doc> docs;
+  size_t bytes = 0;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::string p = e.path().string();
+    std::string ext = platform::extOf(p);
+    if (!extract::isSupportedExt(ext)) continue;
+    auto t = extract::Text(p);
+    Doc d{p, e.path().filename().string(), ext, t ? *t : std::string()};
+    bytes += d.text.size();
+    docs.push_back(std::move(d));
+  }
+  fs::remove(db);
+  auto st = store::Store::Open(db);
+  if (!st) {
+    std::fprintf(stderr, "%s\n", st.error().message.c_str());
+    return 1;
+  }
+  auto& s = **st;
+  const auto t0 = Clock::now();
+  for (size_t i = 0; i < docs.size(); i += 200) {
+    auto tx = s.Begin();
+    sqlite3* h = tx->db();
+    auto ins = store::sql::Stmt::prepare(
+        h, "INSERT INTO files(path, name, ext, mtime, size, content) VALUES(?,?,?,?,?,?)");
+    auto fts = store::sql::Stmt::prepare(h, "INSERT INTO fts(rowid, name, content) VALUES(?,?,?)");
+    for (size_t k = i; k < std::min(docs.size(), i + 200); ++k) {
+      const Doc& d = docs[k];
+      (void)ins->bind(1, d.path).bind(2, d.name).bind(3, d.ext).bind(4, int64_t{0})
+          .bind(5, int64_t{0}).bind(6, d.text).run();
+      ins->reset();
+      (void)fts->bind(1, sqlite3_last_insert_rowid(h)).bind(2, d.name).bind(3, d.text).run();
+      fts->reset();
+    }
+    ins = {};
+    fts = {};
+    (void)tx->Commit();
+  }
+  std::printf("baseline_files %zu\nbaseline_text_mb %.1f\nbaseline_insert_s %.3f\n", docs.size(),
+              bytes / 1048576.0, since(t0));
+  return 0;
+}
+
+int statwalk(const std::string& root) {
+  const auto t0 = Clock::now();
+  size_t n = 0;
+  std::vector<std::string> stack{root};
+  while (!stack.empty()) {
+    std::string dir = std::move(stack.back());
+    stack.pop_back();
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec)) {
+      struct stat st {};
+      if (lstat(e.path().c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        stack.push_back(e.path().string());
+      } else {
+        ++n;
+      }
+    }
+  }
+  std::printf("statwalk_files %zu\nstatwalk_s %.3f\n", n, since(t0));
+  return 0;
+}
+
+int latency(const std::string& db) {
+  auto st = store::Store::Open(db);
+  if (!st) return 1;
+  auto& s = **st;
+  struct Mode {
+    const char* name;
+    const char* mode;
+    std::vector<std::string> queries;
+  };
+  const std::vector<std::string> zh3{"收货人", "报价单", "供应商", "刹车片", "滤清器", "蓄电池"};
+  const std::vector<std::string> zh2{"合同", "发票", "订单", "客户", "价格", "仓库"};
+  const std::vector<std::string> en{"invoice", "quotation", "warehouse", "supplier", "payment",
+                                    "headlight"};
+  std::vector<Mode> modes{
+      {"normal_3plus", "", zh3},
+      {"normal_2char", "", zh2},
+      {"exact", "exact", {"invoice order", "payment date", "收货人 报价单", "quality testing",
+                          "budget approval", "数据 系统"}},
+      {"regex", "regex", {"invoice \\d{5}", "收货人.{0,4}价格", "(?i)WAREHOUSE", "报价单\\d",
+                          "supplier|logistics", "刹车片 \\d+"}},
+      {"fts", "fts", {"invoice OR quotation", "收货人 AND 报价单", "name : 合同", "warehouse NOT stock",
+                      "\"budget approval\"", "supplier AND freight"}},
+      {"semantic", "semantic", {"刹车", "发货单", "客户 价格", "invoice payment", "仓库 库存",
+                                "报价"}},
+  };
+  for (auto& m : modes) {
+    std::vector<double> ms;
+    size_t hits = 0;
+    for (int round = 0; round < 5; ++round) {
+      for (auto& q : m.queries) {
+        store::SearchOpts o;
+        o.Mode = m.mode;
+        o.Limit = 500;
+        const auto t0 = Clock::now();
+        auto r = s.Search(q, o);
+        ms.push_back(since(t0) * 1000);
+        if (r) hits += r->size();
+      }
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("latency_%s_median_ms %.1f\nlatency_%s_p95_ms %.1f\nlatency_%s_avg_hits %.0f\n",
+                m.name, ms[ms.size() / 2], m.name, ms[ms.size() * 95 / 100], m.name,
+                double(hits) / ms.size());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.size() == 3 && a[0] == "baseline") return baseline(a[1], a[2]);
+  if (a.size() == 2 && a[0] == "statwalk") return statwalk(a[1]);
+  if (a.size() == 2 && a[0] == "latency") return latency(a[1]);
+  std::fprintf(stderr, "usage: bench_tool baseline DB ROOT | statwalk ROOT | latency DB\n");
+  return 2;
+}
