@@ -125,6 +125,39 @@ std::string firstChars(std::string_view s, size_t n) {
   return out;
 }
 
+char32_t lowerChar(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
+      c != 0x17F) {
+    // Pairs upper/lower, even/odd, except the two runs where odd is upper.
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    return (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
+  if (c >= 0x410 && c <= 0x42F) return c + 32;                 // Cyrillic
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;               // fullwidth Latin
+  return c;
+}
+
+std::string lowerText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    Decoded d = decodeAt(s, i);
+    char32_t l = d.valid ? lowerChar(d.cp) : d.cp;
+    if (!d.valid || l == d.cp) {
+      out.append(s.substr(i, d.len));
+    } else {
+      appendUtf8(out, l);
+    }
+    i += d.len;
+  }
+  return out;
+}
+
 std::string asciiLower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {

@@ -41,6 +41,13 @@ size_t countChars(std::string_view s);
 // The first n code points of s; invalid bytes come out as U+FFFD.
 std::string firstChars(std::string_view s, size_t n);
 
+// Simple lower-casing for the scripts that have case: ASCII, Latin-1 and
+// Latin Extended-A, Greek, Cyrillic and fullwidth Latin.
+char32_t lowerChar(char32_t c);
+
+// s with lowerChar applied to every character; invalid bytes kept as they are.
+std::string lowerText(std::string_view s);
+
 // Lower-cases ASCII letters only.
 std::string asciiLower(std::string_view s);
 

@@ -43,11 +43,16 @@ namespace {
 // index. Terms with no cased letters need no folding of the column.
 void addShortTerm(std::string& sql, std::vector<sql::Arg>& args, const std::string& term,
                   std::string_view scope) {
-  const std::string folded = foldCase(term);
-  bool cased = folded != term;
-  for (unsigned char c : folded) cased = cased || (c >= 'a' && c <= 'z');
+  const std::string folded = common::lowerText(term);
+  // Only letters of the cased scripts need the column folded.
+  bool cased = false;
+  for (size_t i = 0; i < folded.size(); i += common::decodeAt(folded, i).len) {
+    const char32_t c = common::decodeAt(folded, i).cp;
+    cased = cased || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c < 0x530) ||
+            (c >= 0xFF41 && c <= 0xFF5A);
+  }
   auto cond = [&](const char* col) {
-    return cased ? std::string("instr(lower(") + col + "), ?) > 0"
+    return cased ? std::string("instr(fsfold(") + col + "), ?) > 0"
                  : std::string("instr(") + col + ", ?) > 0";
   };
   if (scope == "name") {

@@ -46,32 +46,12 @@ bool isWordChar(char32_t c) {
   return false;
 }
 
-// Simple lower-casing for the scripts that have case.
-char32_t toLower(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
-      c != 0x17F) {
-    // Latin Extended-A pairs: even upper/odd lower, except the 0x139-0x148 and
-    // 0x179-0x17E runs where odd is upper.
-    bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (oddUpper ? (c % 2 == 1) : (c % 2 == 0)) return c + 1;
-    return c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;   // Greek
-  if (c >= 0x410 && c <= 0x42F) return c + 32;                  // Cyrillic
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;                // fullwidth Latin
-  return c;
-}
-
 std::vector<char32_t> lowerChars(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     auto d = common::decodeAt(text, i);
-    out.push_back(toLower(d.cp));
+    out.push_back(common::lowerChar(d.cp));
     i += d.len;
   }
   return out;

@@ -40,37 +40,7 @@ std::string framed(std::string_view s, const std::vector<size_t>& st, size_t b, 
   return common::collapseSpace(out);
 }
 
-char32_t foldChar(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
-  return c;
-}
-
 }  // namespace
-
-std::string foldCase(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    auto d = common::decodeAt(s, i);
-    if (d.valid) {
-      char32_t f = foldChar(d.cp);
-      if (f == d.cp) {
-        out.append(s.substr(i, d.len));
-      } else {
-        common::appendUtf8(out, f);
-      }
-    } else {
-      out += s[i];
-    }
-    i += d.len;
-  }
-  return out;
-}
 
 std::string makeSnippet(std::string_view text, const std::vector<std::string>& terms) {
   if (text.size() > kSnippetWindow) text = text.substr(0, kSnippetWindow);
@@ -80,13 +50,13 @@ std::string makeSnippet(std::string_view text, const std::vector<std::string>& t
   // Lower-case character by character so that character positions agree.
   std::vector<char32_t> lower;
   lower.reserve(total);
-  for (size_t k = 0; k < total; ++k) lower.push_back(foldChar(common::decodeAt(text, st[k]).cp));
+  for (size_t k = 0; k < total; ++k) lower.push_back(common::lowerChar(common::decodeAt(text, st[k]).cp));
 
   for (const auto& term : terms) {
     std::vector<char32_t> t;
     for (size_t i = 0; i < term.size();) {
       auto d = common::decodeAt(term, i);
-      t.push_back(foldChar(d.cp));
+      t.push_back(common::lowerChar(d.cp));
       i += d.len;
     }
     auto it = std::search(lower.begin(), lower.end(), t.begin(), t.end());

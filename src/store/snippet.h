@@ -13,7 +13,4 @@ std::string makeSnippet(std::string_view text, const std::vector<std::string>& t
 // Around the bytes [start, end) of a match.
 std::string snippetAround(std::string_view text, size_t start, size_t end);
 
-// Lower-casing as the search folds case (ASCII and the common cased scripts).
-std::string foldCase(std::string_view s);
-
 }  // namespace store

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/strfmt.h"
+#include "common/utf8.h"
 #include "platform/paths.h"
 #include "store/sqlite.h"
 
@@ -61,6 +62,20 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path) {
   };
   if (rc != SQLITE_OK) return failInit(sql::lastError(db));
   if (auto s = sql::exec(db, kPragmas); !s) return failInit(s.error());
+  // fsfold(x): the case folding of short-term searches, as the trigram index folds.
+  sqlite3_create_function_v2(
+      db, "fsfold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+      [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        if (!p) {
+          sqlite3_result_null(ctx);
+          return;
+        }
+        std::string folded = common::lowerText(
+            std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
+        sqlite3_result_text64(ctx, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      },
+      nullptr, nullptr, nullptr);
   for (const char* stmt : kSchema) {
     if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
   }
