@@ -1,9 +1,11 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTranslator>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -46,6 +48,17 @@ void startupSetup(AppContext& ctx, std::stop_token stop) {
   postToLiveWindow(w, startupStepA);
   if (!sleepFor(stop, 300ms)) return;
   postToLiveWindow(w, startupStepB);
+}
+
+// The toolkit's own texts (OK, Yes, No, Cancel) in Simplified Chinese, like
+// the rest of the window; left in English when the translation is missing.
+void loadToolkitTranslation(QApplication& qapp) {
+  auto* tr = new QTranslator(&qapp);
+  if (tr->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(tr);
+  } else {
+    delete tr;
+  }
 }
 
 void errorBox(const QString& title, const QString& text) {
@@ -101,6 +114,7 @@ int runMain(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
   QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
   QApplication::setFont(windowFont());
+  loadToolkitTranslation(qapp);
   // The program ends when the window is destroyed, not when it is hidden.
   QApplication::setQuitOnLastWindowClosed(false);
 
