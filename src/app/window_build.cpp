@@ -47,6 +47,13 @@ W* named(W* w, const char* name) {
   return w;
 }
 
+// Labels show file names and messages as they are, never as markup.
+QLabel* plainLabel(const QString& text = QString()) {
+  auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
 QComboBox* fixedCombo(const char* name, QAbstractItemModel* model, int minW, int minH) {
   auto* c = named(new QComboBox, name);
   if (model) c->setModel(model);
@@ -55,7 +62,7 @@ QComboBox* fixedCombo(const char* name, QAbstractItemModel* model, int minW, int
 }
 
 QLabel* iconView(const char* name) {
-  auto* l = named(new QLabel, name);
+  auto* l = named(plainLabel(), name);
   l->setMaximumSize(24, 24);
   return l;
 }
@@ -110,6 +117,8 @@ void MainWindow::buildSearchBar() {
   queryCombo = named(new QComboBox, "queryCombo");
   queryCombo->setEditable(true);
   queryCombo->setInsertPolicy(QComboBox::NoInsert);
+  // No inline completion from the history: Enter searches what was typed.
+  queryCombo->setCompleter(nullptr);
   queryCombo->setModel(historyModel);
   searchButton = named(new QPushButton(QStringLiteral("开始")), "searchButton");
   searchButton->setMinimumWidth(84);
@@ -120,7 +129,7 @@ void MainWindow::buildSearchBar() {
   modeCombo->setMinimumWidth(120);
   row1->addWidget(queryCombo, 1);
   row1->addWidget(searchButton);
-  row1->addWidget(new QLabel(QStringLiteral("搜索模式:")));
+  row1->addWidget(plainLabel(QStringLiteral("搜索模式:")));
   row1->addWidget(modeCombo);
   bar->addLayout(row1);
 
@@ -137,15 +146,15 @@ void MainWindow::buildSearchBar() {
   refreshButton = named(new QPushButton(QStringLiteral("立即刷新")), "refreshButton");
   refreshButton->setMinimumWidth(110);
   row2->addWidget(dirIcon);
-  row2->addWidget(new QLabel(QStringLiteral("目录")));
+  row2->addWidget(plainLabel(QStringLiteral("目录")));
   row2->addWidget(dirCombo);
   row2->addSpacing(12);
   row2->addWidget(fieldIcon);
-  row2->addWidget(new QLabel(QStringLiteral("名称")));
+  row2->addWidget(plainLabel(QStringLiteral("名称")));
   row2->addWidget(fieldCombo);
   row2->addSpacing(12);
   row2->addWidget(typeIcon);
-  row2->addWidget(new QLabel(QStringLiteral("类型")));
+  row2->addWidget(plainLabel(QStringLiteral("类型")));
   row2->addWidget(typeCombo);
   row2->addStretch(1);
   row2->addWidget(refreshButton);
@@ -186,7 +195,7 @@ void MainWindow::buildSplitter(QWidget* central) {
 
   previewPane = named(new QWidget, "previewPane");
   auto* previewCol = columnLayout(previewPane);
-  previewLabel = named(new QLabel(QStringLiteral("（在左侧点选一个文件，这里预览全文）")),
+  previewLabel = named(plainLabel(QStringLiteral("（在左侧点选一个文件，这里预览全文）")),
                        "previewLabel");
   previewEdit = named(new QPlainTextEdit, "previewEdit");
   previewEdit->setReadOnly(true);
@@ -200,7 +209,7 @@ void MainWindow::buildSplitter(QWidget* central) {
   auto* sheetLayout = rowLayout(sheetRow);
   sheetCombo = named(new QComboBox, "sheetCombo");
   sheetCombo->setMinimumWidth(220);
-  sheetLayout->addWidget(new QLabel(QStringLiteral("工作表:")));
+  sheetLayout->addWidget(plainLabel(QStringLiteral("工作表:")));
   sheetLayout->addWidget(sheetCombo);
   sheetLayout->addStretch(1);
   gridTable = named(new QTableView, "gridTable");
@@ -216,7 +225,7 @@ void MainWindow::buildSplitter(QWidget* central) {
   auto* matchLayout = rowLayout(matchRow);
   prevMatchButton = named(new QPushButton(QStringLiteral("上一个匹配")), "prevMatchButton");
   nextMatchButton = named(new QPushButton(QStringLiteral("下一个匹配")), "nextMatchButton");
-  matchLabel = named(new QLabel, "matchLabel");
+  matchLabel = named(plainLabel(), "matchLabel");
   matchLayout->addWidget(prevMatchButton);
   matchLayout->addWidget(nextMatchButton);
   matchLayout->addWidget(matchLabel);
@@ -236,7 +245,7 @@ void MainWindow::buildSplitter(QWidget* central) {
 void MainWindow::buildStatusRow(const QString& firstStatus) {
   statusRow = named(new QWidget, "statusRow");
   auto* row = rowLayout(statusRow);
-  statusLabel = named(new QLabel, "statusLabel");
+  statusLabel = named(plainLabel(), "statusLabel");
   statusLabel->setFixedWidth(560);
   setLabelTextRaw(statusLabel, cutStatusText(firstStatus));
   progressBar = named(new QProgressBar, "progressBar");
@@ -244,7 +253,7 @@ void MainWindow::buildStatusRow(const QString& firstStatus) {
   progressBar->setRange(0, 100);
   progressBar->setValue(0);
   progressBar->setTextVisible(false);
-  sideLabel = named(new QLabel, "sideLabel");
+  sideLabel = named(plainLabel(), "sideLabel");
   row->addWidget(statusLabel);
   row->addWidget(progressBar);
   row->addStretch(1);

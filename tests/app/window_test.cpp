@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: widgets, menus, status line
 // and the window's own commands.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFontInfo>
@@ -364,6 +365,24 @@ TEST_F(WindowTest, WindowFontIsAChineseFontAtNinePoints) {
   EXPECT_TRUE(cjk.contains(info.family())) << info.family().toStdString();
   EXPECT_EQ(info.pointSize(), 9);
   EXPECT_EQ(app::windowFont().families().value(0), info.family());
+}
+
+TEST_F(WindowTest, LabelsShowTextAsIsAndTypeComboKeepsItsListClosed) {
+  auto* w = build();
+  w->setStatus(q("<b>合同</b> & <i>x</i>"));
+  EXPECT_EQ(w->statusLabel->textFormat(), Qt::PlainText);
+  for (auto* l : w->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+
+  // A click or F4 on typeCombo goes to the type dialog, not the drop-down list.
+  QApplication::processEvents();
+  QTest::mouseClick(w->typeCombo, Qt::LeftButton);
+  QTest::keyClick(w->typeCombo, Qt::Key_F4);
+  QApplication::processEvents();
+  EXPECT_FALSE(w->typeCombo->view()->isVisible());
+  QTest::mouseClick(w->modeCombo, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(w->modeCombo->view()->isVisible());
+  w->modeCombo->hidePopup();
 }
 
 TEST_F(WindowTest, HistoryFillsTheSearchBoxList) {
