@@ -1,0 +1,54 @@
+// The persisted settings record and its file settings.json.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+namespace app {
+
+// One record for the whole process; fields in the order of the file's keys.
+struct Settings {
+  std::vector<std::string> Roots;       // custom folders as older versions stored them
+  std::vector<std::string> CustomDirs;  // the user's own folders to index
+  std::vector<std::string> History;     // search history, most recent first
+  std::vector<std::string> TypeNames;   // chosen type groups
+  int WinX = 0;
+  int WinY = 0;
+  int WinW = 0;
+  int WinH = 0;
+  bool WinMax = false;
+  std::vector<int> ColWidths;
+  bool AutoIndex = true;
+  std::vector<std::string> ExcludedDirs;
+  bool TrayHintShown = false;
+  int MaxFileMB = 0;  // below 1 means 64
+
+  bool operator==(const Settings&) const = default;
+};
+
+// Decodes the file's text. Never fails: invalid JSON gives the defaults, a
+// key of the wrong type is skipped, unknown keys are ignored.
+Settings decodeSettings(std::string_view text);
+
+// The file's bytes: all fourteen keys in order, one per line, indented by
+// one space per level, no byte-order mark, no final line feed.
+std::string encodeSettings(const Settings& s);
+
+// Reads path; an unreadable file gives the defaults.
+Settings loadSettings(const std::string& path);
+
+// Replaces path with the encoded record through a temporary file, so a
+// crash during the save leaves the previous file whole. Callers drop the error.
+// beforeRename runs once the new content is on the disk (tests stop there).
+common::Status saveSettings(const std::string& path, const Settings& s,
+                            const std::function<void()>& beforeRename = {});
+
+// The store's size limit for a MaxFileMB value: below 1 counts as 64 MB.
+int64_t maxFileBytes(int maxFileMB);
+
+}  // namespace app

@@ -1,0 +1,162 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "app/app_context.h"
+#include "app/app_icon.h"
+#include "app/main_window.h"
+#include "app/startup_hooks.h"
+#include "app/window_font.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sleeps for d unless stop is requested first; false when stopped.
+bool sleepFor(std::stop_token stop, std::chrono::milliseconds d) {
+  std::mutex mu;
+  std::condition_variable_any cv;
+  std::unique_lock lock(mu);
+  return !cv.wait_for(lock, stop, d, [] { return false; });
+}
+
+// Posts fn to the window's thread, where it runs only if the window still exists.
+void postToLiveWindow(MainWindow* w, void (*fn)(MainWindow&)) {
+  QPointer<MainWindow> guard(w);
+  postToWindow([guard, fn] {
+    if (guard) fn(*guard);
+  });
+}
+
+// Waits for the window, then finishes it in two steps 300 ms apart.
+void startupSetup(AppContext& ctx, std::stop_token stop) {
+  MainWindow* w = nullptr;
+  while (!(w = ctx.window.load())) {
+    if (!sleepFor(stop, 50ms)) return;
+  }
+  postToLiveWindow(w, startupStepA);
+  if (!sleepFor(stop, 300ms)) return;
+  postToLiveWindow(w, startupStepB);
+}
+
+// The toolkit's own texts (OK, Yes, No, Cancel) in Simplified Chinese, like
+// the rest of the window; left in English when the translation is missing.
+void loadToolkitTranslation(QApplication& qapp) {
+  auto* tr = new QTranslator(&qapp);
+  if (tr->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(tr);
+  } else {
+    delete tr;
+  }
+}
+
+void errorBox(const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace
+
+bool hasBackgroundSwitch(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "/background") return true;
+  }
+  return false;
+}
+
+QString firstStatusText(const common::Result<int64_t>& count, size_t customDirs) {
+  if (!count) return QStringLiteral("就绪");
+  if (*count == 0) return QStringLiteral("尚未建立索引 · 点上方「立即刷新」，建好后就能搜");
+  return QStringLiteral("已索引 %1 个文件 · 自定义目录 %2 个 · 文件有增减时点「立即刷新」更新")
+      .arg(*count)
+      .arg(customDirs);
+}
+
+void startupStepA(MainWindow& w) {
+  w.restorePlacement();
+  w.applyColumnWidths();
+  w.ctx().columnsApplied.store(true);
+  w.refreshSizeChecks();
+  w.setupTray();
+  w.attachCloseHandler();
+}
+
+void startupStepB(MainWindow& w) {
+  if (QIcon icon = appIconCached(); !icon.isNull()) w.setWindowIcon(icon);
+  w.dirCombo->setCurrentIndex(0);
+  w.fieldCombo->setCurrentIndex(0);
+  w.modeCombo->setCurrentIndex(0);
+  w.refreshTypeBtn();
+  w.refreshCountLbl();
+}
+
+int runMain(int argc, char** argv) {
+  AppContext ctx(exeDir());
+  ctx.startedInBackground = hasBackgroundSwitch(std::vector<std::string>(argv, argv + argc));
+
+  platform::migrateLogBOM(ctx.dataDir + "/" + kIndexLogName);
+  platform::migrateLogBOM(ctx.dataDir + "/" + kCrashLogName);
+  redirectCrashLog(ctx.dataDir + "/" + kCrashLogName);
+  ctx.settings = loadSettings(ctx.settingsPath);
+
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+  QApplication::setFont(windowFont());
+  loadToolkitTranslation(qapp);
+  // The program ends when the window is destroyed, not when it is hidden.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  auto opened = store::Store::Open(ctx.indexPath);
+  if (!opened) {
+    errorBox(QStringLiteral("启动失败"),
+             QStringLiteral("无法打开索引库：") + QString::fromStdString(opened.error().message));
+    return 1;
+  }
+  ctx.store = std::move(*opened);
+
+  int status = 0;
+  {
+    ctx.store->SetExclude(ctx.settings.ExcludedDirs);
+    store::MaxFileSize.store(maxFileBytes(ctx.settings.MaxFileMB));
+    ctx.autoStartOn = autoStartEnabled();
+    // The scope list and the history are filled by the window as it is built.
+    const QString firstStatus = firstStatusText(ctx.store->Count(), ctx.settings.CustomDirs.size());
+    const QRect bounds = initialWindowBounds();
+
+    // Declared after the application object: joined before it goes away.
+    std::jthread setup([&ctx](std::stop_token st) { startupSetup(ctx, st); });
+    std::jthread boundsWatcher([&ctx](std::stop_token st) { watchWindowBounds(ctx, st); });
+    std::jthread columnsWatcher([&ctx](std::stop_token st) { watchColumnWidths(ctx, st); });
+    startAutoWatcher(ctx);
+
+    try {
+      auto* w = new MainWindow(ctx, firstStatus, bounds);  // deletes itself on close
+      QObject::connect(w, &QObject::destroyed, &qapp, [&ctx] {
+        ctx.window.store(nullptr);
+        QApplication::quit();
+      });
+      ctx.window.store(w);
+      status = QApplication::exec();
+    } catch (const std::exception& e) {
+      errorBox(QStringLiteral("运行错误"), QString::fromUtf8(e.what()));
+    }
+    ctx.quitting.store(true);
+    delete ctx.window.exchange(nullptr);
+  }
+  (void)ctx.store->Close();
+  return status;
+}
+
+}  // namespace app

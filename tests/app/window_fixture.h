@@ -1,0 +1,53 @@
+// A main window over a store in a temporary data folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+
+#include "../test_util.h"
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx = std::make_unique<app::AppContext>(dir.path());
+    auto s = store::Store::Open(ctx->indexPath);
+    ASSERT_TRUE(s) << s.error().message;
+    ctx->store = std::move(*s);
+  }
+  void TearDown() override {
+    delete window;
+    QApplication::processEvents();
+  }
+
+  // Adds n files to the index.
+  void addFiles(int n) {
+    auto tx = ctx->store->Begin();
+    ASSERT_TRUE(tx);
+    for (int i = 0; i < n; ++i) {
+      std::string path = dir.file("doc" + std::to_string(i) + ".txt");
+      ASSERT_TRUE(ctx->store->upsertTx(*tx, path, "内容", 1700000000, 6));
+    }
+    ASSERT_TRUE(tx->Commit());
+  }
+
+  app::MainWindow* build() {
+    QString first = app::firstStatusText(ctx->store->Count(), ctx->settings.CustomDirs.size());
+    window = new app::MainWindow(*ctx, first, QRect(0, 0, 1240, 800));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->openUrl = [this](const QUrl& u) {
+      opened.push_back(u);
+      return true;
+    };
+    return window;
+  }
+
+  testutil::TempDir dir;
+  std::unique_ptr<app::AppContext> ctx;
+  app::MainWindow* window = nullptr;
+  std::vector<QUrl> opened;
+};
