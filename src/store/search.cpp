@@ -159,17 +159,13 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   std::vector<Hit> hits;
   auto c = acquire();
   if (!c) return std::unexpected(c.error());
-  auto st = sql::Stmt::prepare(c->db(), sql);
-  if (!st) return std::unexpected(st.error());
-  st->bindAll(args);
-  for (;;) {
-    auto row = st->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    Hit h = hitFromRow(*st);
+  auto done = sql::forEachRow(c->db(), sql, args, [&](const sql::Stmt& row) {
+    Hit h = hitFromRow(row);
     h.Snippet = makeSnippet(h.Content, snippetTerms);
     hits.push_back(std::move(h));
-  }
+    return true;
+  });
+  if (!done) return std::unexpected(done.error());
   return hits;
 }
 
@@ -187,15 +183,9 @@ Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const Sear
   std::vector<Hit> hits;
   auto c = acquire();
   if (!c) return std::unexpected(c.error());
-  auto st = sql::Stmt::prepare(c->db(), sql);
-  if (!st) return std::unexpected(st.error());
-  st->bindAll(args);
   std::string both;
-  while (hits.size() < limit) {
-    auto row = st->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    std::string_view name = st->text(2), content = st->text(6);
+  auto done = sql::forEachRow(c->db(), sql, args, [&](const sql::Stmt& row) {
+    std::string_view name = row.text(2), content = row.text(6);
     std::string_view subject;
     if (opts.Scope == "name") {
       subject = name;
@@ -206,12 +196,14 @@ Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const Sear
       subject = both;
     }
     re2::StringPiece m;
-    if (!re.Match(subject, 0, subject.size(), RE2::UNANCHORED, &m, 1)) continue;
+    if (!re.Match(subject, 0, subject.size(), RE2::UNANCHORED, &m, 1)) return true;
     const size_t start = static_cast<size_t>(m.data() - subject.data());
-    Hit h = hitFromRow(*st);
+    Hit h = hitFromRow(row);
     h.Snippet = snippetAround(subject, start, start + m.size());
     hits.push_back(std::move(h));
-  }
+    return hits.size() < limit;
+  });
+  if (!done) return std::unexpected(done.error());
   return hits;
 }
 

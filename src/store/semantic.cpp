@@ -203,61 +203,59 @@ std::string encodeVecs(const std::vector<sparseVec>& vecs) {
   return b;
 }
 
-std::vector<sparseVec> decodeVecs(std::string_view blob) {
-  std::vector<sparseVec> out;
-  if (blob.empty()) return out;
+namespace {
+
+// Calls fn(entries, m) for each complete vector record of a BLOB; a record
+// that runs past the end stops the walk.
+template <class Fn>
+void forEachRecord(std::string_view blob, Fn&& fn) {
+  if (blob.empty()) return;
   const size_t nv = static_cast<unsigned char>(blob[0]);
   size_t pos = 1;
-  for (size_t k = 0; k < nv; ++k) {
-    if (pos >= blob.size()) break;
+  for (size_t k = 0; k < nv && pos < blob.size(); ++k) {
     const size_t m = static_cast<unsigned char>(blob[pos]);
     if (pos + 1 + m * 6 > blob.size()) break;
-    sparseVec v;
-    const char* p = blob.data() + pos + 1;
-    for (size_t e = 0; e < m; ++e, p += 6) {
-      uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
-                   static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8;
-      v[d] = readF32(p + 2);
-    }
-    out.push_back(std::move(v));
+    fn(blob.data() + pos + 1, m);
     pos += 1 + m * 6;
   }
+}
+
+uint32_t readDim(const char* p) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8;
+}
+
+}  // namespace
+
+std::vector<sparseVec> decodeVecs(std::string_view blob) {
+  std::vector<sparseVec> out;
+  forEachRecord(blob, [&](const char* p, size_t m) {
+    sparseVec v;
+    for (size_t e = 0; e < m; ++e, p += 6) v[readDim(p)] = readF32(p + 2);
+    out.push_back(std::move(v));
+  });
   return out;
 }
 
 double scoreVecs(const std::vector<float>& query, std::string_view blob) {
-  // Walks the BLOB in place: the semantic search scores every stored file.
+  // Similarities are never negative (all weights are positive), so 0 stands
+  // for a missing best or second.
   double best = 0, second = 0;
-  bool haveBest = false, haveSecond = false;
-  if (blob.empty()) return 0;
-  const size_t nv = static_cast<unsigned char>(blob[0]);
-  size_t pos = 1;
-  for (size_t k = 0; k < nv; ++k) {
-    if (pos >= blob.size()) break;
-    const size_t m = static_cast<unsigned char>(blob[pos]);
-    if (pos + 1 + m * 6 > blob.size()) break;
-    const char* p = blob.data() + pos + 1;
+  forEachRecord(blob, [&](const char* p, size_t m) {
     double dot = 0;
     for (size_t e = 0; e < m; ++e, p += 6) {
-      uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
-                   static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8;
+      const uint32_t d = readDim(p);
       if (d < query.size() && query[d] != 0) {
         dot += static_cast<double>(query[d]) * static_cast<double>(readF32(p + 2));
       }
     }
-    if (!haveBest || dot > best) {
-      if (haveBest) {
-        second = best;
-        haveSecond = true;
-      }
+    if (dot > best) {
+      second = best;
       best = dot;
-      haveBest = true;
-    } else if (!haveSecond || dot > second) {
+    } else if (dot > second) {
       second = dot;
-      haveSecond = true;
     }
-    pos += 1 + m * 6;
-  }
+  });
   return 0.8 * best + 0.2 * second;
 }
 

@@ -58,6 +58,21 @@ class Stmt {
   sqlite3* db_ = nullptr;
 };
 
+// Prepares sql, binds args and calls fn(row) for each row until fn returns
+// false or the rows end. Errors of preparing or stepping are returned.
+template <class Fn>
+common::Status forEachRow(sqlite3* db, const std::string& sql, const std::vector<Arg>& args,
+                          Fn&& fn) {
+  auto st = Stmt::prepare(db, sql);
+  if (!st) return std::unexpected(st.error());
+  st->bindAll(args);
+  for (;;) {
+    auto row = st->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row || !fn(static_cast<const Stmt&>(*st))) return {};
+  }
+}
+
 // Resets a reused statement when the use ends, so it holds no read lock
 // and no stale bindings.
 class Using {

@@ -96,16 +96,12 @@ Result<std::vector<Hit>> Store::semanticSearch(const std::string& query, const S
     std::string sql = "SELECT f.id, v.vec FROM files f JOIN vecs v ON v.file_id = f.id WHERE 1=1";
     std::vector<sql::Arg> args;
     addFilters(sql, args, opts);
-    auto st = sql::Stmt::prepare(c->db(), sql);
-    if (!st) return std::unexpected(st.error());
-    st->bindAll(args);
-    for (;;) {
-      auto row = st->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) break;
-      const double score = scoreVecs(dense, st->blob(1));
-      if (score >= kMinScore) found.push_back({st->int64(0), score});
-    }
+    auto done = sql::forEachRow(c->db(), sql, args, [&](const sql::Stmt& row) {
+      const double score = scoreVecs(dense, row.blob(1));
+      if (score >= kMinScore) found.push_back({row.int64(0), score});
+      return true;
+    });
+    if (!done) return std::unexpected(done.error());
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const scored& a, const scored& b) { return a.score > b.score; });
