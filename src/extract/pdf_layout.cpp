@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 namespace extract {
 namespace {
@@ -116,13 +115,15 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
                                     [](const textRun& r) { return std::isnan(rightEdge(r)); });
   const stripIndex strips(runs);
   for (double g : kGutterWidths) {
-    std::unordered_set<double> tried;
-    for (const auto& r : runs) {
-      const double e = rightEdge(r);
+    // Each run's right edge in content order. An edge met again gives the
+    // same answer again, so no record of tried edges is needed.
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const double e = rightEdge(runs[i]);
       // A NaN edge leaves every run on the right side, so it never splits.
       if (std::isnan(e)) continue;
       if (e - minX < kGutterWindowLo * width || e - minX > kGutterWindowHi * width - g) continue;
-      if (!tried.insert(e).second) continue;
+      // Mostly the next character of the line already fills the strip.
+      if (i + 1 < runs.size() && runs[i + 1].x < e + g && rightEdge(runs[i + 1]) > e) continue;
       if (!strips.empty(e, g)) continue;
       // Nothing would be left for the right side (the left always holds r).
       if (!nanRight && !(maxRight > e + kLeftSideSlack)) continue;

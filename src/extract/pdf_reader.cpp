@@ -37,21 +37,14 @@ common::Status checkReadable(const std::string& path) {
   return {};
 }
 
-std::vector<char32_t> codePoints(const poppler::ustring& s) {
-  std::vector<char32_t> cps;
-  cps.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char32_t u = s[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cps.push_back(0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      cps.push_back(common::kReplacement);
-    } else {
-      cps.push_back(u);
-    }
+// The code point starting at s[i], and how many UTF-16 units it takes.
+std::pair<char32_t, size_t> codePointAt(const poppler::ustring& s, size_t i) {
+  const char32_t u = s[i];
+  if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    return {0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00), 2};
   }
-  return cps;
+  if (u >= 0xD800 && u <= 0xDFFF) return {common::kReplacement, 1};
+  return {u, 1};
 }
 
 bool isAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -117,20 +110,27 @@ std::optional<PdfPage> PdfDocument::page(int number) const {
   out.mediaBoxWidth = p->page_rect(poppler::media_box).width();
   const UserSpace space(p->page_rect(poppler::crop_box), p->orientation());
 
-  std::vector<poppler::text_box> boxes = p->text_list(poppler::page::text_list_include_font);
+  const std::vector<poppler::text_box> boxes = p->text_list(poppler::page::text_list_include_font);
+  size_t units = 0;
+  for (const auto& box : boxes) units += box.text().size() + 1;
+  out.runs.reserve(units);
   for (size_t b = 0; b < boxes.size(); ++b) {
     const poppler::text_box& box = boxes[b];
-    const std::vector<char32_t> cps = codePoints(box.text());
-    if (cps.empty()) continue;
+    const poppler::ustring text = box.text();
+    if (text.empty()) continue;
     const double fontSize = box.get_font_size();
     textRun last;
-    for (size_t i = 0; i < cps.size(); ++i) {
-      const poppler::rectf c = box.char_bbox(i);
+    char32_t lastCp = 0;
+    // One glyph box per code point.
+    for (size_t i = 0, glyph = 0; i < text.size(); ++glyph) {
+      const auto [cp, units16] = codePointAt(text, i);
+      i += units16;
       textRun r;
-      if (cps[i] >= 0x20 && cps[i] != 0x7F) common::appendUtf8(r.text, cps[i]);
-      space.place(c, r);
+      if (cp >= 0x20 && cp != 0x7F) common::appendUtf8(r.text, cp);
+      space.place(box.char_bbox(glyph), r);
       r.fontSize = fontSize;
       last = r;
+      lastCp = cp;
       if (!r.text.empty()) out.runs.push_back(std::move(r));
     }
     // The reader drops the space glyphs between words and only marks a
@@ -140,8 +140,8 @@ std::optional<PdfPage> PdfDocument::page(int number) const {
     // the layout, which keeps numbers set digit by digit whole.
     if (!box.has_space_after() || b + 1 >= boxes.size()) continue;
     const poppler::text_box& next = boxes[b + 1];
-    const std::vector<char32_t> nextCps = codePoints(next.text());
-    if (nextCps.empty() || (isAsciiDigit(cps.back()) && isAsciiDigit(nextCps.front()))) continue;
+    const poppler::ustring nextText = next.text();
+    if (nextText.empty() || (isAsciiDigit(lastCp) && isAsciiDigit(codePointAt(nextText, 0).first))) continue;
     textRun nextFirst;
     space.place(next.char_bbox(0), nextFirst);
     textRun blank;
