@@ -5,9 +5,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "extract/pdf_layout.h"
+#include "extract/pdf_reader.h"
 #include "extract/pdf_text.h"
 #include "extract/text.h"
 #include "platform/files.h"
@@ -398,6 +400,30 @@ TEST(PdfText, OpenErrors) {
   }
 }
 
+TEST(PdfText, PlainTextCapEndsOnACharacter) {
+  auto doc = extract::PdfDocument::open(pdf("chinese.pdf"));
+  ASSERT_TRUE(doc) << doc.error().message;
+  EXPECT_EQ(doc->plainText(10), "全文检");  // 3-byte characters: 9 of the 10 bytes
+  EXPECT_EQ(doc->plainText(0), "");
+  EXPECT_EQ(doc->plainText(extract::kPlainTextCap).rfind("全文检索测试文档\n", 0), 0u);
+}
+
+// The indexing run extracts on several workers at once.
+TEST(PdfText, ConcurrentCallsAgree) {
+  const std::vector<std::string> files = {pdf("two-columns.pdf"), pdf("chinese.pdf"), pdf("order-table.pdf"),
+                                          pdf("three-pages.pdf")};
+  std::vector<std::string> want;
+  for (const auto& f : files) want.push_back(extract::Text(f).value_or("error"));
+  std::vector<std::string> got(files.size() * 3);
+  {
+    std::vector<std::jthread> workers;
+    for (size_t i = 0; i < got.size(); ++i) {
+      workers.emplace_back([&, i] { got[i] = extract::Text(files[i % files.size()]).value_or("error"); });
+    }
+  }
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i % files.size()]) << files[i % files.size()];
+}
+
 // ---- documents written here, for what an office program will not write ----
 
 std::string writePdf(const TempDir& tmp, const std::string& name, const testpdf::Doc& doc) {
@@ -432,6 +458,16 @@ TEST(PdfText, MediaBoxInheritedFromThePageTree) {
             "the left column carries a longer line 0\nthe left column carries a longer line 1\n"
             "the left column carries a longer line 2\nthe left column carries a longer line 3\n"
             "right column text 0\nright column text 1\nright column text 2\nright column text 3\n\n");
+}
+
+TEST(PdfText, PagesWithoutTextAddNoEmptyLine) {
+  TempDir tmp;
+  testpdf::Page first, blank, last;
+  first.shows.push_back({72, 700, 10, "first"});
+  last.shows.push_back({72, 700, 10, "last"});
+  auto text = extract::PDFTextSpaced(writePdf(tmp, "gap.pdf", {{first, blank, last}, testpdf::Box{0, 0, 612, 792}}));
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, "first\n\nlast\n\n");
 }
 
 TEST(PdfText, TurnedPagesReadInUserSpace) {
