@@ -21,6 +21,10 @@ using extract::textRun;
 using testutil::fixture;
 using testutil::TempDir;
 
+// For fonts a PDF does not embed, poppler asks fontconfig, whose caches
+// live until the process ends; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 // One line of ASCII characters, each advance wide, the first at x.
