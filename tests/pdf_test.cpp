@@ -464,6 +464,18 @@ TEST(PdfText, MediaBoxInheritedFromThePageTree) {
             "right column text 0\nright column text 1\nright column text 2\nright column text 3\n\n");
 }
 
+// A larger figure on the baseline of smaller text reaches lower; it is
+// still the same line.
+TEST(PdfText, MixedSizesOnOneBaselineShareALine) {
+  TempDir tmp;
+  testpdf::Page page;
+  page.shows = {{72, 700, 10, "Total:"}, {110, 700, 24, "1280"}, {175, 700, 10, "yuan"},
+                {72, 670, 10, "next line"}};
+  auto text = extract::PDFTextSpaced(writePdf(tmp, "sizes.pdf", {{page}, testpdf::Box{0, 0, 612, 792}}));
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, "Total: 1280 yuan\nnext line\n\n");
+}
+
 TEST(PdfText, PagesWithoutTextAddNoEmptyLine) {
   TempDir tmp;
   testpdf::Page first, blank, last;

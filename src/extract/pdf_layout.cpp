@@ -34,9 +34,9 @@ double largestRight(std::span<const textRun> runs) {
 // overlaps when q.x < e + g and q.x + q.width > e; the run with the largest
 // right edge among those with q.x < e + g decides. Runs with a NaN x or
 // right edge can never satisfy both comparisons and are left out.
-class stripIndex {
+class StripIndex {
  public:
-  explicit stripIndex(std::span<const textRun> runs) {
+  explicit StripIndex(std::span<const textRun> runs) {
     xs_.reserve(runs.size());
     for (const auto& r : runs) {
       if (!std::isnan(r.x) && !std::isnan(rightEdge(r))) xs_.push_back({r.x, rightEdge(r)});
@@ -113,7 +113,7 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
   const double maxRight = largestRight(runs);
   const bool nanRight = std::any_of(runs.begin(), runs.end(),
                                     [](const textRun& r) { return std::isnan(rightEdge(r)); });
-  const stripIndex strips(runs);
+  const StripIndex strips(runs);
   for (double g : kGutterWidths) {
     // Each run's right edge in content order. An edge met again gives the
     // same answer again, so no record of tried edges is needed.

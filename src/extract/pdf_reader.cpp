@@ -49,6 +49,12 @@ std::pair<char32_t, size_t> codePointAt(const poppler::ustring& s, size_t i) {
 
 bool isAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
+// Share of a glyph box's height that lies below the baseline in common
+// fonts (0.2 to 0.24 in Latin and CJK fonts alike). The reader gives
+// boxes, not origins; lifting the box's lower edge by this share puts
+// glyphs of different sizes on one baseline at about the same height.
+constexpr double kDescentShare = 0.22;
+
 // The reader gives glyph boxes in a top-left device space: the crop box
 // at 72 dpi, turned as the page is displayed. Layout works in user space
 // (y upwards), where text on a turned page still runs left to right.
@@ -58,23 +64,27 @@ class UserSpace {
       : x1_(crop.x()), y1_(crop.y()), x2_(crop.x() + crop.width()),
         y2_(crop.y() + crop.height()), turn_(turn) {}
 
-  // Sets the run's x, width and y (the box's lower edge) from a device box.
+  // Sets the run's x, width and y (its estimated baseline) from a device box.
   void place(const poppler::rectf& box, textRun& r) const {
     const double l = box.x(), t = box.y(), rt = box.x() + box.width(), b = box.y() + box.height();
+    double left, right, low, high;  // the box in user space
     switch (turn_) {
       case poppler::page::landscape:  // turned by 90 degrees
-        r.x = x1_ + t, r.width = b - t, r.y = y1_ + l;
+        left = x1_ + t, right = x1_ + b, low = y1_ + l, high = y1_ + rt;
         break;
       case poppler::page::upside_down:
-        r.x = x2_ - rt, r.width = rt - l, r.y = y1_ + t;
+        left = x2_ - rt, right = x2_ - l, low = y1_ + t, high = y1_ + b;
         break;
       case poppler::page::seascape:  // turned by 270 degrees
-        r.x = x2_ - b, r.width = b - t, r.y = y2_ - rt;
+        left = x2_ - b, right = x2_ - t, low = y2_ - rt, high = y2_ - l;
         break;
       default:
-        r.x = x1_ + l, r.width = rt - l, r.y = y2_ - b;
+        left = x1_ + l, right = x1_ + rt, low = y2_ - b, high = y2_ - t;
         break;
     }
+    r.x = left;
+    r.width = right - left;
+    r.y = low + kDescentShare * (high - low);
   }
 
  private:
