@@ -4,7 +4,8 @@
 //
 //   pdf_bench [REPEATS]
 //
-// Prints the best of REPEATS (default 3) wall times and their ratios.
+// Prints the best of REPEATS (default 3; a single page gets 10 times as
+// many) wall times and their ratios.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -102,10 +103,10 @@ void measure(const char* title, const std::string& path, int repeats) {
 
   std::printf("%s: %zu pages, %zu runs, plain text %zu bytes, layout text %zu bytes\n", title,
               pages.size(), chars, plainBytes, spacedBytes);
-  std::printf("  %-44s %9.3f s  1.00\n", "baseline: reader's plain text", plain);
-  std::printf("  %-44s %9.3f s  %.2f\n", "PDFTextSpaced (reader runs + layout)", spaced, spaced / plain);
-  std::printf("  %-44s %9.3f s  %.2f\n", "pdfText (the index's text)", index, index / plain);
-  std::printf("  %-44s %9.3f s  %.2f\n", "layout alone on runs already read", layoutOnly, layoutOnly / plain);
+  std::printf("  %-44s %9.4f s  1.00\n", "baseline: reader's plain text", plain);
+  std::printf("  %-44s %9.4f s  %.2f\n", "PDFTextSpaced (reader runs + layout)", spaced, spaced / plain);
+  std::printf("  %-44s %9.4f s  %.2f\n", "pdfText (the index's text)", index, index / plain);
+  std::printf("  %-44s %9.4f s  %.2f\n", "layout alone on runs already read", layoutOnly, layoutOnly / plain);
 }
 
 }  // namespace
@@ -125,9 +126,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 500; ++i) book.pages.push_back(i % 2 ? page(rng, 2, 50, 40, 9) : page(rng, 1, 50, 80, 9));
   const auto bookPath = write(dir, "book-500.pdf", book);
 
-  measure("dense page, one column", dense1, repeats);
-  measure("dense page, two columns", dense2, repeats);
-  measure("500 pages", bookPath, std::min(repeats, 2));
+  measure("dense page, one column", dense1, 10 * repeats);
+  measure("dense page, two columns", dense2, 10 * repeats);
+  measure("500 pages", bookPath, repeats);
   if (!std::getenv("PDF_BENCH_KEEP")) std::filesystem::remove_all(dir);
   return 0;
 }

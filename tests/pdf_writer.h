@@ -36,9 +36,15 @@ inline std::string num(double v) {
   return buf;
 }
 
-inline std::string boxEntry(const char* key, const Box& b) {
-  return std::string("/") + key + " [" + num(b[0]) + " " + num(b[1]) + " " + num(b[2]) + " " +
-         num(b[3]) + "]";
+// " /Key [x0 y0 x1 y1]", or nothing without a box.
+inline std::string boxEntry(const char* key, const std::optional<Box>& b) {
+  if (!b) return {};
+  std::string s = " /";
+  s += key;
+  s += " [";
+  for (double v : *b) s += num(v) + " ";
+  s.back() = ']';
+  return s;
 }
 
 inline std::string content(const Page& p) {
@@ -62,14 +68,14 @@ inline std::string build(const Doc& d) {
   std::string kids;
   for (size_t i = 0; i < d.pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
   objs.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(d.pages.size()) +
-                 (d.treeMediaBox ? " " + boxEntry("MediaBox", *d.treeMediaBox) : "") + " >>");
+                 boxEntry("MediaBox", d.treeMediaBox) + " >>");
   objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   for (size_t i = 0; i < d.pages.size(); ++i) {
     const Page& p = d.pages[i];
-    objs.push_back("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                   std::to_string(5 + 2 * i) + " 0 R" +
-                   (p.mediaBox ? " " + boxEntry("MediaBox", *p.mediaBox) : "") +
-                   (p.rotate ? " /Rotate " + std::to_string(p.rotate) : "") + " >>");
+    std::string page = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents ";
+    page += std::to_string(5 + 2 * i) + " 0 R" + boxEntry("MediaBox", p.mediaBox);
+    if (p.rotate) page += " /Rotate " + std::to_string(p.rotate);
+    objs.push_back(page + " >>");
     const std::string c = content(p);
     objs.push_back("<< /Length " + std::to_string(c.size()) + " >>\nstream\n" + c + "endstream");
   }
