@@ -121,9 +121,7 @@ std::optional<PdfPage> PdfDocument::page(int number) const {
   const UserSpace space(p->page_rect(poppler::crop_box), p->orientation());
 
   const std::vector<poppler::text_box> boxes = p->text_list(poppler::page::text_list_include_font);
-  size_t units = 0;
-  for (const auto& box : boxes) units += box.text().size() + 1;
-  out.runs.reserve(units);
+  out.runs.reserve(boxes.size() * 6);  // words of about five characters and a space
   for (size_t b = 0; b < boxes.size(); ++b) {
     const poppler::text_box& box = boxes[b];
     const poppler::ustring text = box.text();
