@@ -23,6 +23,17 @@ TEST(Cli, ExtractPrintsTextOrError) {
   EXPECT_EQ(missing.err, "fsearch-cli: open /nonexistent/x.txt: No such file or directory\n");
 }
 
+TEST(Cli, ExtractLayoutPrintsThePdfLayoutText) {
+  auto ok = runCli("extract --layout '" + fixture("pdf/three-pages.pdf") + "'");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out,
+            "First page: walnut lantern.\n\nSecond page: copper kettle.\n\nThird page: silver compass.\n\n");
+
+  auto image = runCli("extract --layout '" + fixture("pdf/image-only.pdf") + "'");
+  EXPECT_EQ(image.status, 1);
+  EXPECT_EQ(image.err, "fsearch-cli: no spaced text\n");
+}
+
 TEST(Cli, UsageErrorsAndHelp) {
   EXPECT_EQ(runCli("").status, 2);
   EXPECT_EQ(runCli("extract").status, 2);

@@ -12,6 +12,5 @@ common::Result<std::string> pptxText(const std::string& path) { return binaryFil
 common::Result<std::string> epubText(const std::string& path) { return binaryFileText(path); }
 common::Result<std::string> biffText(const std::string& path) { return binaryFileText(path); }
 common::Result<std::string> xlsText(const std::string& path) { return binaryFileText(path); }
-common::Result<std::string> pdfText(const std::string& path) { return binaryFileText(path); }
 
 }  // namespace extract

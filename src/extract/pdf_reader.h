@@ -1,0 +1,48 @@
+// The PDF reader: pages and their positioned single-character text runs,
+// and the document's plain text. The only place that knows poppler.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "extract/pdf_layout.h"
+
+namespace poppler {
+class document;
+}
+
+namespace extract {
+
+struct PdfPage {
+  double mediaBoxWidth = 0;  // the page's MediaBox (inherited when the page has none)
+  std::vector<textRun> runs;  // one per shown character, in the reader's order
+};
+
+class PdfDocument {
+ public:
+  // Opens without a password. Errors: "open PATH: reason" when the file
+  // cannot be opened, "malformed pdf", "encrypted pdf".
+  static common::Result<PdfDocument> open(const std::string& path);
+
+  PdfDocument(PdfDocument&&) noexcept;
+  PdfDocument& operator=(PdfDocument&&) noexcept;
+  ~PdfDocument();
+
+  int pageCount() const;
+
+  // The page with this number (from 1); nullopt when it cannot be loaded.
+  std::optional<PdfPage> page(int number) const;
+
+  // The plain text of every page in reading order, pages separated by a
+  // line break, cut to at most maxBytes (at a character boundary).
+  std::string plainText(size_t maxBytes) const;
+
+ private:
+  explicit PdfDocument(std::unique_ptr<poppler::document> doc);
+  std::unique_ptr<poppler::document> doc_;
+};
+
+}  // namespace extract

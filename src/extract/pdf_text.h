@@ -1,0 +1,25 @@
+// PDF text rebuilt from the page layout: for the preview (PDFTextSpaced)
+// and for the index (pdfText, declared with the other readers).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace extract {
+
+// Most bytes of the reader's own plain text that pdfText takes.
+inline constexpr size_t kPlainTextCap = 16'777'216;
+
+// Every page's text in columns and lines, pages separated by an empty
+// line. Errors: the reader's open error, "no spaced text" when no page
+// gives anything but white space, "pdf spaced panic: ..." on a fault.
+common::Result<std::string> PDFTextSpaced(const std::string& path);
+
+// Removes each line break that has a CJK character right before it and
+// right after it: Chinese has no spaces, so a line may end inside a word,
+// and the word must come out whole for the index.
+std::string joinCjkLineBreaks(std::string_view text);
+
+}  // namespace extract
