@@ -31,21 +31,51 @@ CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
                  '<Default Extension="xml" ContentType="application/xml"/>{overrides}</Types>')
 
 
-def sentence(rng, zh):
-    words = ZH_WORDS if zh else EN_WORDS
+class Vocabulary:
+    """Zipf-distributed synthetic words, with the named words above mixed in
+    rarely, so that a query word matches a realistic share of the files."""
+
+    def __init__(self, rng, size=20000):
+        self.zh = []
+        self.en = []
+        letters = "abcdefghijklmnopqrstuvwxyz"
+        syllables = [a + b for a in "bcdfghjklmnprstvwz" for b in "aeiou"]
+        for _ in range(size):
+            n = rng.choice((2, 2, 2, 3, 4))
+            self.zh.append("".join(chr(rng.randint(0x4E00, 0x7FFF)) for _ in range(n)))
+            self.en.append("".join(rng.choice(syllables) for _ in range(rng.randint(1, 3))) +
+                           (rng.choice(letters) if rng.random() < 0.5 else ""))
+        weights = [1.0 / (rank + 1) for rank in range(size)]
+        total = 0.0
+        self.cum = []
+        for w in weights:
+            total += w
+            self.cum.append(total)
+
+    def words(self, rng, zh, n):
+        base = ZH_WORDS if zh else EN_WORDS
+        pool = self.zh if zh else self.en
+        out = rng.choices(pool, cum_weights=self.cum, k=n)
+        for i in range(n):
+            if rng.random() < 0.015:
+                out[i] = rng.choice(base)
+        return out
+
+
+def sentence(rng, vocab, zh):
     n = rng.randint(6, 16)
     joiner = "" if zh and rng.random() < 0.6 else " "
-    body = joiner.join(rng.choice(words) for _ in range(n))
+    body = joiner.join(vocab.words(rng, zh, n))
     if rng.random() < 0.3:
         body += " " + str(rng.randint(10000, 99999999))
     return body + ("。" if zh else ".")
 
 
-def text_body(rng, size=4096):
+def text_body(rng, vocab, size=4096):
     zh = rng.random() < 0.6
     out, total = [], 0
     while total < size:
-        s = sentence(rng, zh if rng.random() < 0.8 else not zh)
+        s = sentence(rng, vocab, zh if rng.random() < 0.8 else not zh)
         out.append(s)
         total += len(s.encode("utf-8"))
         if rng.random() < 0.15:
@@ -125,6 +155,7 @@ def main():
     n = int(sys.argv[1]) if len(sys.argv) > 1 else 20000
     root = sys.argv[2] if len(sys.argv) > 2 else "corpus"
     rng = random.Random(20261216)
+    vocab = Vocabulary(random.Random(7))
     kinds = ["txt", "txt-gbk", "html", "md", "csv", "docx", "xlsx"]
     weights = [30, 10, 10, 10, 10, 20, 10]
     dirs = []
@@ -136,7 +167,7 @@ def main():
         d = dirs[i % len(dirs)]
         os.makedirs(d, exist_ok=True)
         kind = rng.choices(kinds, weights)[0]
-        text = text_body(rng)
+        text = text_body(rng, vocab)
         stem = f"{rng.choice(ZH_WORDS)}_{rng.choice(EN_WORDS)}_{i}"
         if kind == "txt":
             open(os.path.join(d, stem + ".txt"), "w", encoding="utf-8").write(text)
