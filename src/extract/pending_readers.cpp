@@ -3,14 +3,16 @@
 // behave like a best-effort reader.
 #include "extract/binary_strings.h"
 #include "extract/readers.h"
+#include "extract/sheet_readers.h"
 
 namespace extract {
 
-common::Result<std::string> docxText(const std::string& path) { return binaryFileText(path); }
-common::Result<std::string> xlsxText(const std::string& path) { return binaryFileText(path); }
-common::Result<std::string> pptxText(const std::string& path) { return binaryFileText(path); }
-common::Result<std::string> epubText(const std::string& path) { return binaryFileText(path); }
 common::Result<std::string> biffText(const std::string& path) { return binaryFileText(path); }
 common::Result<std::string> xlsText(const std::string& path) { return binaryFileText(path); }
+
+// Legacy workbooks have no grid reader yet: Sheets reports this error.
+common::Result<std::vector<Sheet>> xlsSheets(const std::string&) {
+  return common::fail("legacy workbook reader not built");
+}
 
 }  // namespace extract

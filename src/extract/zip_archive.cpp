@@ -1,0 +1,96 @@
+#include "extract/zip_archive.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/utf8.h"
+
+namespace extract {
+namespace {
+
+// libzip's messages start with a capital ("Not a zip archive").
+std::string lowerFirst(std::string s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
+}
+
+std::string openError(const std::string& path, int code) {
+  if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT) {
+    int sys = code == ZIP_ER_NOENT ? ENOENT : errno;
+    return "open " + path + ": " + std::strerror(sys != 0 ? sys : EIO);
+  }
+  zip_error_t err;
+  zip_error_init_with_code(&err, code);
+  std::string msg = "zip: " + lowerFirst(zip_error_strerror(&err));
+  zip_error_fini(&err);
+  return msg;
+}
+
+}  // namespace
+
+void ZipArchive::Close::operator()(zip* z) const { zip_discard(z); }
+void ZipEntryStream::Close::operator()(zip_file* f) const { zip_fclose(f); }
+
+ZipEntryStream::~ZipEntryStream() = default;
+
+common::Result<size_t> ZipEntryStream::read(char* buf, size_t n) {
+  zip_int64_t got = zip_fread(file_.get(), buf, n);
+  if (got < 0) {
+    return common::fail("zip: read " + name_ + ": " + lowerFirst(zip_file_strerror(file_.get())));
+  }
+  return static_cast<size_t>(got);
+}
+
+common::Result<ZipArchive> ZipArchive::open(const std::string& path) {
+  errno = 0;
+  int code = 0;
+  zip* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (z == nullptr) return common::fail(openError(path, code));
+  ZipArchive a(z);
+  zip_int64_t n = zip_get_num_entries(z, 0);
+  a.names_.reserve(n > 0 ? static_cast<size_t>(n) : 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    a.names_.emplace_back(name != nullptr ? name : "");
+  }
+  return a;
+}
+
+std::optional<size_t> ZipArchive::find(std::string_view name) const {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return i;
+  }
+  return std::nullopt;
+}
+
+common::Result<ZipEntryStream> ZipArchive::stream(size_t index) const {
+  if (index >= names_.size()) return common::fail("zip: no entry " + std::to_string(index));
+  zip_file* f = zip_fopen_index(zip_.get(), index, 0);
+  if (f == nullptr) {
+    return common::fail("zip: open " + names_[index] + ": " +
+                        lowerFirst(zip_error_strerror(zip_get_error(zip_.get()))));
+  }
+  return ZipEntryStream(f, names_[index]);
+}
+
+common::Result<std::string> ZipArchive::read(size_t index, size_t limit) const {
+  auto s = stream(index);
+  if (!s) return std::unexpected(s.error());
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    auto n = s->read(buf, sizeof buf);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    if (out.size() + *n > limit) {
+      return common::fail("zip: entry " + names_[index] + " larger than " +
+                          std::to_string(limit) + " bytes");
+    }
+    out.append(buf, *n);
+  }
+  return out;
+}
+
+}  // namespace extract
