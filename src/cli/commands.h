@@ -10,5 +10,6 @@ int runExtract(const std::vector<std::string>& args);
 int runCount(const std::vector<std::string>& args);
 int runIndex(const std::vector<std::string>& args);
 int runSearch(const std::vector<std::string>& args);
+int runSheets(const std::vector<std::string>& args);
 
 }  // namespace cli

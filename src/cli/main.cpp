@@ -21,6 +21,8 @@ const char* const kUsage =
     "  search  [--db F] [--mode normal|exact|regex|fts|semantic] [--scope all|name|content]\n"
     "          [--type .ext[,.ext...]] [--dir PREFIX] [--limit N] [--format text|tsv|json] QUERY\n"
     "                                   search the index\n"
+    "  sheets  [--format text|json] FILE\n"
+    "                                   print a workbook's sheets as grids\n"
     "  count   [--db FILE]              print the number of indexed files\n"
     "\n"
     "The default database is index.db in the data folder\n"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "extract") return cli::runExtract(args);
+  if (cmd == "sheets") return cli::runSheets(args);
   if (cmd == "count") return cli::runCount(args);
   if (cmd == "index") return cli::runIndex(args);
   if (cmd == "search") return cli::runSearch(args);
