@@ -1,9 +1,10 @@
 #include "extract/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <charconv>
 
 #include "common/utf8.h"
 
@@ -247,6 +248,21 @@ std::string padNum(int64_t v, int width) {
   return s;
 }
 
+// Locale-independent conversions: the window's process sets a locale.
+std::string fixedText(double x, int decimals) {
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+}
+
+double roundSignificant15(double x) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
+  double v = x;
+  std::from_chars(buf, r.ptr, v);
+  return v;
+}
+
 constexpr std::array<const char*, 12> kMonths{"January", "February", "March",     "April",
                                               "May",     "June",     "July",      "August",
                                               "September", "October", "November", "December"};
@@ -378,22 +394,26 @@ std::string formatPlain(double v, const Section& sec, bool autoMinus) {
         expSign = t.text;
       }
     }
+    decMax = std::min(decMax, 30);
+    decZeros = std::min(decZeros, decMax);
     for (int k = 0; k < percent; ++k) x *= 100;
     for (int k = 0; k < scale; ++k) x /= 1000;
     int exponent = 0;
     if (expWidth >= 0 && x != 0) {
       exponent = static_cast<int>(std::floor(std::log10(x)));
       x /= std::pow(10.0, exponent);
-      char probe[64];
-      std::snprintf(probe, sizeof probe, "%.*f", decMax, x);
-      if (probe[0] == '1' && probe[1] == '0') {  // rounding carried into a new digit
+      const std::string probe = fixedText(x, decMax);
+      if (probe.starts_with("10")) {  // rounding carried into a new digit
         x /= 10;
         ++exponent;
       }
     }
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decMax, x);
-    std::string num = buf;
+    // Halves round away from zero, as spreadsheets show them, judged on the
+    // 15 significant digits a cell holds (1.005 is a half, not 1.00499...).
+    const double p10 = std::pow(10.0, decMax);
+    if (x * p10 < 1e15) x = std::round(roundSignificant15(x * p10)) / p10;
+    std::string num = fixedText(x, decMax);
+    if (num.empty()) return formatGeneral(v);
     std::string intPart = num.substr(0, num.find('.'));
     std::string fracPart = num.find('.') == std::string::npos ? "" : num.substr(num.find('.') + 1);
     while (static_cast<int>(fracPart.size()) > decZeros && !fracPart.empty() && fracPart.back() == '0') {
@@ -478,13 +498,14 @@ std::string_view builtinNumberFormat(int id) {
 std::string formatGeneral(double v) {
   if (!std::isfinite(v)) return "#NUM!";
   if (v == 0) return "0";
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) return fixedText(v, 0);
   char buf[64];
-  if (v == std::trunc(v) && std::fabs(v) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.15G", v);
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string out(buf, r.ptr);
+  for (char& c : out) {
+    if (c == 'e') c = 'E';
   }
-  return buf;
+  return out;
 }
 
 NumberFormat::NumberFormat() = default;

@@ -309,6 +309,7 @@ class XlsxRowParser : public XmlHandler {
   std::optional<common::Error> error;
   bool ended = false;
   bool inData = false;
+  bool sawData = false;  // the sheetData element has begun
 
   bool finished() const { return ended || error.has_value(); }
 
@@ -331,7 +332,7 @@ class XlsxRowParser : public XmlHandler {
   void start(std::string_view name, const char** attrs) override {
     if (fault_) return;
     if (name == "sheetData") {
-      inData = true;
+      inData = sawData = true;
     } else if (!inData) {
       return;
     } else if (name == "row") {
@@ -585,9 +586,10 @@ common::Result<XlsxRows> XlsxWorkbook::rows(std::string_view sheet) const {
   auto in = book_->zip.stream(*idx);
   if (!in) return std::unexpected(in.error());
   auto parser = std::make_unique<XlsxRowParser>(*book_, std::move(*in));
-  // Read up to the first row so a part that is not XML fails here.
-  while (!parser->inData && parser->pending.empty() && !parser->finished()) parser->pump();
-  if (parser->error) return std::unexpected(*parser->error);
+  // Read up to the rows, so a part that is not XML fails here; a fault
+  // among the rows belongs to the row it hit.
+  while (!parser->sawData && !parser->finished()) parser->pump();
+  if (parser->error && !parser->sawData) return std::unexpected(*parser->error);
   return XlsxRows(std::move(parser));
 }
 

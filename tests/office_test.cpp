@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "extract/binary_strings.h"
+#include "extract/markup.h"
+#include "extract/number_format.h"
+#include "extract/readers.h"
+#include "extract/sheets.h"
+#include "extract/text.h"
+#include "extract/xlsx_workbook.h"
+#include "extract/zip_archive.h"
+#include "test_util.h"
+#include "zip_builder.h"
+
+using testutil::fixture;
+using testutil::TempDir;
+using testutil::writeZip;
+using testutil::ZipEntries;
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+std::string officeFixture(const std::string& name) { return fixture("office/" + name); }
+
+// A copy of a fixture under another name, for the WPS and macro forms.
+std::string copyAs(const TempDir& dir, const std::string& name, const std::string& as) {
+  std::string to = dir.file(as);
+  std::filesystem::copy_file(officeFixture(name), to);
+  return to;
+}
+
+std::string docxPart(const std::string& body) {
+  return "<?xml version=\"1.0\"?><w:document xmlns:w=\"urn:w\"><w:body>" + body +
+         "</w:body></w:document>";
+}
+
+// A workbook package: sheets in order, each a name and its sheetData body.
+ZipEntries workbook(const std::vector<std::pair<std::string, std::string>>& sheets,
+                    const std::string& sharedStrings = "", const std::string& styles = "",
+                    const std::string& workbookPr = "") {
+  std::string wb = "<workbook xmlns=\"urn:s\" xmlns:r=\"urn:r\">" + workbookPr + "<sheets>";
+  std::string rels = "<Relationships xmlns=\"urn:p\">";
+  ZipEntries parts;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    wb += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels += "<Relationship Id=\"rId" + n + "\" Type=\"urn:x/worksheet\" Target=\"worksheets/sheet" +
+            n + ".xml\"/>";
+    parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
+                       "<worksheet xmlns=\"urn:s\"><sheetData>" + sheets[i].second +
+                           "</sheetData></worksheet>");
+  }
+  wb += "</sheets></workbook>";
+  rels += "</Relationships>";
+  ZipEntries entries{{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}};
+  if (!sharedStrings.empty()) {
+    entries.emplace_back("xl/sharedStrings.xml", "<sst xmlns=\"urn:s\">" + sharedStrings + "</sst>");
+  }
+  if (!styles.empty()) {
+    entries.emplace_back("xl/styles.xml", "<styleSheet xmlns=\"urn:s\">" + styles + "</styleSheet>");
+  }
+  entries.insert(entries.end(), parts.begin(), parts.end());
+  return entries;
+}
+
+std::string writeWorkbook(const TempDir& dir, const std::string& name, const ZipEntries& e) {
+  std::string path = dir.file(name);
+  writeZip(path, e);
+  return path;
+}
+
+TEST(TagStripKeepLines, Cases) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"<w:t>Hel</w:t><w:t>lo</w:t>\n<w:t>World</w:t>", "Hello\nWorld"},
+      {"a&amp;lt;b &quot;q&quot; &#39;s&#39; &gt;", "a&lt;b \"q\" 's' >"},
+      {"&nbsp;x &#36; &copy;", "&nbsp;x &#36; &copy;"},
+      {"  <p> one \t</p>\n\n \n\u3000two\u3000\n", "one\ntwo"},
+      {"no tag <here", "no tag <here"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extract::tagStripKeepLines(c.in), c.want) << c.in;
+}
+
+TEST(OfficeText, LibreOfficeFixturesInEveryForm) {
+  const std::string docx =
+      "全文搜索测试\n第一段：合同编号 A-1024，价格 300 元。\n第二段制表符之后\n"
+      "研发部门 R&D 与 <标签>\n姓名\n城市\n张三\n北京\n最后一段 Hello World";
+  const std::string pptx = "演讲者备注：强调增长\n季度报告\n收入增长 20%\n成本 & 费用\n下一步计划";
+  const std::string xlsx =
+      "\n# 销售\n产品 日期 数量 单价 金额 折扣\n苹果 2024-01-15 3 1,234.50 3,703.50 12.5%\n\n"
+      "苹果 13:45 0.25  TRUE #DIV/0!\n\n# 备注\n 第二张表 R&D\n";
+  // LibreOffice stores chapter 2 first; the table of contents comes last.
+  const std::string epub =
+      "第二章 结局 山里有一座庙 & 一位老和尚。\n第一章 开端 很久以前，有一座山。\n第一章 开端 第二章 结局";
+  struct Case {
+    const char* file;
+    const char* as;
+    const std::string& want;
+  };
+  const Case cases[] = {
+      {"zh.docx", "zh.docx", docx},       {"zh.docx", "zh.WPS", docx},
+      {"slides.pptx", "s.pptx", pptx},    {"slides.pptx", "s.dps", pptx},
+      {"book.xlsx", "b.xlsx", xlsx},      {"book.xlsx", "b.xlsm", xlsx},
+      {"book.xlsx", "b.et", xlsx},        {"book.epub", "b.epub", epub},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    auto t = extract::Text(copyAs(dir, c.file, c.as));
+    ASSERT_TRUE(t) << c.as << ": " << t.error().message;
+    EXPECT_EQ(*t, c.want) << c.as;
+  }
+}
+
+TEST(OfficeText, DocxParagraphsRunsAndEntities) {
+  TempDir dir;
+  std::string path = dir.file("d.docx");
+  writeZip(path, {{"word/document.xml",
+                   docxPart("<w:p><w:r><w:t>Hel</w:t></w:r><w:r><w:t>lo</w:t></w:r></w:p>"
+                            "<w:p/><w:p><w:r><w:t>A</w:t><w:tab/><w:t>B &amp; &#36;</w:t></w:r></w:p>")},
+                  {"word/footer1.xml", docxPart("<w:p><w:t>footer</w:t></w:p>")}});
+  auto t = extract::docxText(path);
+  ASSERT_TRUE(t) << t.error().message;
+  EXPECT_EQ(*t, "Hello\nAB & &#36;");
+}
+
+TEST(OfficeText, SlidesAndChaptersInDirectoryOrder) {
+  TempDir dir;
+  std::string pptx = dir.file("p.pptx");
+  auto slide = [](const std::string& s) { return "<p:sld><a:p><a:r><a:t>" + s + "</a:t></a:r></a:p></p:sld>"; };
+  writeZip(pptx, {{"ppt/slides/slide2.xml", slide("Two")},
+                  {"ppt/slides/_rels/slide2.xml.rels", "<Relationships>rels</Relationships>"},
+                  {"ppt/notesSlides/notesSlide1.xml", slide("Note")},
+                  {"ppt/slideLayouts/slideLayout1.xml", slide("Layout")},
+                  {"ppt/slides/slide1.xml", slide("One") + slide("Uno")},
+                  {"ppt/slides/slide3.xml", slide("")}});
+  auto p = extract::pptxText(pptx);
+  ASSERT_TRUE(p) << p.error().message;
+  EXPECT_EQ(*p, "Two\nNote\nOne\nUno");
+
+  std::string epub = dir.file("b.epub");
+  writeZip(epub, {{"OEBPS/chapter2.xhtml", "<html><body><p>第二章</p>\n<p>a&amp;b</p></body></html>"},
+                  {"OEBPS/chapter1.XHTML", "<html><body><p>第一章</p></body></html>"},
+                  {"OEBPS/style.css", "p { color: red }"},
+                  {"OEBPS/empty.htm", "<html><body> </body></html>"},
+                  {"OEBPS/gbk.html", std::string("<p>\xD6\xD0\xCE\xC4</p>")}});
+  auto e = extract::epubText(epub);
+  ASSERT_TRUE(e) << e.error().message;
+  EXPECT_EQ(*e, "第二章 a&b\n第一章\n中文");
+}
+
+TEST(OfficeText, BrokenPackagesGiveErrorsOrTheStringsPass) {
+  TempDir dir;
+  const std::string noDocument = dir.file("x.zip");
+  writeZip(noDocument, {{"word/other.xml", docxPart("<w:p><w:t>elsewhere in the package</w:t></w:p>")}});
+  const std::string shortDoc = dir.file("s.zip");
+  writeZip(shortDoc, {{"word/document.xml", docxPart("<w:p><w:t>abc</w:t></w:p>")}});
+  const std::string noSlides = dir.file("n.zip");
+  writeZip(noSlides, {{"ppt/slides/slide1.xml", "<p:sld><a:p></a:p></p:sld>"},
+                      {"docProps/app.xml", "<Properties>Presentation text outside slides</Properties>"}});
+  const std::string notZip = dir.write("c.bin", std::string("\xD0\xCF\x11\xE0 legacy compound bytes", 27));
+  std::string truncated;
+  {
+    auto bytes = std::filesystem::file_size(officeFixture("zh.docx"));
+    std::ifstream in(officeFixture("zh.docx"), std::ios::binary);
+    truncated.resize(bytes / 2);
+    in.read(truncated.data(), static_cast<std::streamsize>(truncated.size()));
+  }
+  const std::string cut = dir.write("t.bin", truncated);
+
+  struct Case {
+    const std::string& src;
+    const char* as;
+    const char* error;  // nullptr: the strings pass over the file
+  };
+  const Case cases[] = {
+      {noDocument, "a.docx", "document.xml not found"},
+      {noDocument, "a.wps", nullptr},
+      {noSlides, "a.pptx", nullptr},
+      {noSlides, "a.dps", nullptr},
+      {noDocument, "a.epub", "no epub text"},
+      {notZip, "a.docx", "zip: not a zip archive"},
+      {notZip, "a.wps", nullptr},
+      {notZip, "a.xlsx", "zip: not a zip archive"},
+      {notZip, "a.et", nullptr},
+      {cut, "a.docx", "zip: not a zip archive"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.as);
+    std::filesystem::copy_file(c.src, path, std::filesystem::copy_options::overwrite_existing);
+    auto t = extract::Text(path);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(t) << c.as;
+      EXPECT_EQ(t.error().message, c.error) << c.as;
+    } else {
+      ASSERT_TRUE(t) << c.as << ": " << t.error().message;
+      EXPECT_EQ(*t, *extract::binaryFileText(path)) << c.as;
+    }
+  }
+
+  // The structured readers' own errors, before any fallback.
+  auto slides = extract::pptxText(noSlides);
+  ASSERT_FALSE(slides);
+  EXPECT_EQ(slides.error().message, "no slide text");
+  // Short text from a .docx stays; a .wps that short takes the strings pass.
+  std::filesystem::copy_file(shortDoc, dir.file("short.docx"));
+  EXPECT_EQ(extract::Text(dir.file("short.docx")).value_or("?"), "abc");
+  std::filesystem::copy_file(shortDoc, dir.file("short.wps"));
+  EXPECT_EQ(extract::Text(dir.file("short.wps")).value_or("?"),
+            *extract::binaryFileText(dir.file("short.wps")));
+
+  auto missing = extract::Text(dir.file("missing.docx"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "open " + dir.file("missing.docx") + ": No such file or directory");
+}
+
+// Sets the uncompressed size of every entry, in its local header and in the
+// central directory, to about 4 GB.
+void claimHugeSizes(std::string& zip) {
+  auto patch = [&](const char* sig, size_t offset) {
+    for (size_t at = zip.find(sig); at != std::string::npos; at = zip.find(sig, at + 4)) {
+      for (size_t k = 0; k < 4; ++k) zip[at + offset + k] = static_cast<char>(k == 0 ? 0xF0 : 0xFF);
+    }
+  };
+  patch("PK\x03\x04", 22);
+  patch("PK\x01\x02", 24);
+}
+
+TEST(Zip, ReadsAreBoundedWhateverTheEntryClaims) {
+  TempDir dir;
+  const std::string path = dir.file("big.zip");
+  writeZip(path, {{"a.txt", std::string(5000, 'a')}, {"word/document.xml", docxPart("<w:p><w:t>bomb</w:t></w:p>")}});
+  auto zip = extract::ZipArchive::open(path);
+  ASSERT_TRUE(zip) << zip.error().message;
+  EXPECT_EQ(zip->names(), (std::vector<std::string>{"a.txt", "word/document.xml"}));
+  auto small = zip->read(0, 1000);
+  ASSERT_FALSE(small);
+  EXPECT_EQ(small.error().message, "zip: entry a.txt larger than 1000 bytes");
+  EXPECT_EQ(zip->read(0).value_or("").size(), 5000u);
+
+  // An entry that claims 4 GB is read as what it really inflates to (or
+  // refused), never allocated at its claimed size.
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  claimHugeSizes(bytes);
+  const std::string bomb = dir.write("bomb.docx", bytes);
+  auto t = extract::Text(bomb);
+  if (t) EXPECT_EQ(*t, "bomb");
+  else EXPECT_EQ(t.error().message.rfind("zip: ", 0), 0u) << t.error().message;
+}
+
+TEST(NumberFormat, Cases) {
+  struct Case {
+    const char* code;
+    double v;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"General", 3, "3"},
+      {"General", 0.1 + 0.2, "0.3"},
+      {"General", -1234567.891, "-1234567.891"},
+      {"General", 1e20, "1E+20"},
+      {"0", 2.5, "3"},
+      {"0.00", 3.14159, "3.14"},
+      {"0.00", 1.005, "1.01"},
+      {"#,##0", 1234567, "1,234,567"},
+      {"#,##0.00", -1234.5, "-1,234.50"},
+      {"#,##0,", 1234567, "1,235"},
+      {"0%", 0.125, "13%"},
+      {"0.0%", 0.125, "12.5%"},
+      {"0.00E+00", 12345, "1.23E+04"},
+      {"0.00E+00", 0.000999, "9.99E-04"},
+      {"#,##0 ;(#,##0)", -1234, "(1,234)"},
+      {"\"¥\"#,##0.00", 5, "¥5.00"},
+      {"[$¥-804]#,##0.00", 5, "¥5.00"},
+      {"0.00;[Red]-0.00", -2, "-2.00"},
+      {"0.00_);(0.00)", 1, "1.00 "},
+      {"#.##", 0.5, ".5"},
+      {"000", 7, "007"},
+      {"0\" 元\"", 300, "300 元"},
+      {"@", 12, "12"},
+      {"yyyy\\-mm\\-dd", 45306, "2024-01-15"},
+      {"yyyy/m/d", 45306, "2024/1/15"},
+      {"yyyy\"年\"m\"月\"d\"日\"", 45306, "2024年1月15日"},
+      {"hh:mm", 0.572916666666667, "13:45"},
+      {"h:mm AM/PM", 0.572916666666667, "1:45 PM"},
+      {"上午/下午h\"时\"mm\"分\"", 0.25, "上午6时00分"},
+      {"yyyy-mm-dd hh:mm:ss", 45306.5, "2024-01-15 12:00:00"},
+      {"[h]:mm:ss", 1.5, "36:00:00"},
+      {"mm:ss.0", 1.5 / 86400, "00:01.5"},
+      {"dddd, mmmm d", 45306, "Monday, January 15"},
+      {"d-mmm-yy", 45306, "15-Jan-24"},
+      {"aaaa", 45306, "星期一"},
+      {"m/d/yyyy", 1, "1/1/1900"},
+      {"m/d/yyyy", 60, "2/29/1900"},
+      {"m/d/yyyy", 61, "3/1/1900"},
+      {"yyyy-mm-dd", -1, "-1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(extract::NumberFormat(c.code).format(c.v), c.want) << c.code << " " << c.v;
+  }
+  EXPECT_EQ(extract::NumberFormat("yyyy-mm-dd").format(0, true), "1904-01-01");
+  EXPECT_TRUE(extract::NumberFormat(extract::builtinNumberFormat(22)).isDate());
+  EXPECT_FALSE(extract::NumberFormat(extract::builtinNumberFormat(4)).isDate());
+}
+
+Rows readRows(const extract::XlsxWorkbook& book, const std::string& sheet) {
+  Rows rows;
+  auto it = book.rows(sheet);
+  EXPECT_TRUE(it) << (it ? "" : it.error().message);
+  if (!it) return rows;
+  while (it->next()) {
+    auto cells = it->cells();
+    if (!cells) break;
+    rows.push_back(*cells);
+  }
+  return rows;
+}
+
+TEST(XlsxWorkbook, CellTextsByKindAndColumn) {
+  TempDir dir;
+  const std::string sst =
+      "<si><t>plain</t></si>"
+      "<si><r><t>ri</t></r><r><rPr/><t xml:space=\"preserve\">ch </t></r>"
+      "<rPh><t>ignored reading</t></rPh></si>"
+      "<si><t>line_x000D_break_x005F_x</t></si>";
+  const std::string styles =
+      "<numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;\"/></numFmts>"
+      "<cellStyleXfs><xf numFmtId=\"10\"/></cellStyleXfs>"
+      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"10\"/>"
+      "<xf numFmtId=\"4\"/></cellXfs>";
+  const std::string data =
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"C2\" t=\"s\"><v>1</v></c>"
+      "<c t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c></row>"
+      "<row r=\"4\"><c r=\"A4\" t=\"b\"><v>1</v></c><c r=\"B4\" t=\"e\"><v>#N/A</v></c>"
+      "<c r=\"D4\"><f>SUM(1)</f></c><c r=\"E4\" s=\"4\"/></row>"
+      "<row r=\"5\"><c r=\"A5\" s=\"1\"><v>45306</v></c><c r=\"B5\" s=\"2\"><v>45306</v></c>"
+      "<c r=\"C5\" s=\"3\"><v>0.5</v></c><c r=\"D5\" s=\"4\"><v>1234.5</v></c>"
+      "<c r=\"E5\" t=\"str\"><f>A1</f><v>text</v></c><c r=\"F5\"><v>0.30000000000000004</v></c>"
+      "<c r=\"G5\" t=\"s\"><v>2</v></c><c r=\"H5\" t=\"s\"><v>99</v></c><c r=\"I5\" s=\"77\"><v>7</v></c></row>";
+  auto path = writeWorkbook(dir, "w.xlsx", workbook({{"Data", data}, {"Empty", ""}}, sst, styles));
+  auto book = extract::XlsxWorkbook::open(path);
+  ASSERT_TRUE(book) << book.error().message;
+  EXPECT_EQ(book->sheetNames(), (std::vector<std::string>{"Data", "Empty"}));
+  const Rows want{{},
+                  {"plain", "", "rich ", "inline"},
+                  {},
+                  {"TRUE", "#N/A", "", ""},
+                  {"2024/1/15", "2024年1月", "50.00%", "1,234.50", "text", "0.3", "line\rbreak_x",
+                   "99", "7"}};
+  EXPECT_EQ(readRows(*book, "Data"), want);
+  EXPECT_EQ(readRows(*book, "Empty"), Rows{});
+  EXPECT_FALSE(book->rows("Missing"));
+
+  auto old = writeWorkbook(dir, "1904.xlsx",
+                           workbook({{"S", "<row><c s=\"1\"><v>0</v></c></row>"}}, "",
+                                    "<cellXfs><xf/><xf numFmtId=\"14\"/></cellXfs>",
+                                    "<workbookPr date1904=\"1\"/>"));
+  auto book1904 = extract::XlsxWorkbook::open(old);
+  ASSERT_TRUE(book1904) << book1904.error().message;
+  EXPECT_EQ(readRows(*book1904, "S"), Rows{{"1904/1/1"}});
+}
+
+TEST(XlsxWorkbook, RowsStreamUpToTheLastRowElement) {
+  TempDir dir;
+  auto path = writeWorkbook(
+      dir, "far.xlsx", workbook({{"S", "<row r=\"1000000\"><c r=\"B1000000\"><v>7</v></c></row>"}}));
+  auto book = extract::XlsxWorkbook::open(path);
+  ASSERT_TRUE(book) << book.error().message;
+  auto rows = book->rows("S");
+  ASSERT_TRUE(rows);
+  int64_t count = 0, nonEmpty = 0;
+  std::vector<std::string> last;
+  while (rows->next()) {
+    ++count;
+    last = rows->cells().value();
+    nonEmpty += last.empty() ? 0 : 1;
+  }
+  EXPECT_EQ(count, 1000000);
+  EXPECT_EQ(nonEmpty, 1);
+  EXPECT_EQ(last, (std::vector<std::string>{"", "7"}));
+}
+
+TEST(XlsxWorkbook, BrokenParts) {
+  TempDir dir;
+  // The sheet part breaks off after two rows.
+  ZipEntries cut = workbook({{"Cut", "<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row>"},
+                             {"Bad", ""}});
+  for (auto& [name, data] : cut) {
+    if (name == "xl/worksheets/sheet1.xml") data = data.substr(0, data.find("</sheetData>")) + "<row r=\"3\"><c";
+    if (name == "xl/worksheets/sheet2.xml") data = "not xml at all";
+  }
+  auto path = writeWorkbook(dir, "cut.xlsx", cut);
+  auto book = extract::XlsxWorkbook::open(path);
+  ASSERT_TRUE(book) << book.error().message;
+  auto rows = book->rows("Cut");
+  ASSERT_TRUE(rows);
+  ASSERT_TRUE(rows->next() && rows->next() && rows->next());
+  EXPECT_EQ(rows->rowNumber(), 3);
+  auto third = rows->cells();
+  ASSERT_FALSE(third);
+  EXPECT_NE(third.error().message.find("xl/worksheets/sheet1.xml"), std::string::npos) << third.error().message;
+  EXPECT_FALSE(rows->next());
+  EXPECT_FALSE(book->rows("Bad"));
+
+  // Text keeps every heading and the rows read before the break.
+  EXPECT_EQ(extract::xlsxText(path).value_or("?"), "\n# Cut\n1\n2\n\n# Bad\n");
+  auto sheets = extract::Sheets(path);
+  ASSERT_TRUE(sheets) << sheets.error().message;
+  ASSERT_EQ(sheets->size(), 1u);
+  EXPECT_EQ((*sheets)[0].Name, "Cut");
+  EXPECT_EQ((*sheets)[0].Rows, (Rows{{"1"}, {"2"}}));
+
+  auto onlyBad = writeWorkbook(dir, "bad.xlsx", {cut[0], cut[1], {"xl/worksheets/sheet1.xml", "<<"}});
+  EXPECT_EQ(extract::Sheets(onlyBad).error().message, "no sheets");
+
+  auto noBook = writeWorkbook(dir, "nobook.xlsx", {{"xl/worksheets/sheet1.xml", "<worksheet/>"}});
+  EXPECT_EQ(extract::Sheets(noBook).error().message, "workbook.xml not found");
+  EXPECT_EQ(extract::xlsxText(noBook).error().message, "workbook.xml not found");
+
+  auto badRow = writeWorkbook(dir, "badrow.xlsx", workbook({{"S", "<row r=\"x\"/>"}}));
+  auto badRows = extract::Sheets(badRow);
+  ASSERT_TRUE(badRows);
+  EXPECT_EQ((*badRows)[0].Rows, Rows{});
+}
+
+TEST(XlsxText, StopsAfterTheRowThatCrossesAMillionCharacters) {
+  TempDir dir;
+  std::string data;
+  const std::string cell = "<c t=\"inlineStr\"><is><t>" + std::string(1000, 'x') + "</t></is></c>";
+  for (int r = 1; r <= 1100; ++r) data += "<row>" + cell + "</row>";
+  auto path = writeWorkbook(dir, "long.xlsx", workbook({{"A", data}, {"B", "<row><c><v>1</v></c></row>"}}));
+  auto t = extract::xlsxText(path);
+  ASSERT_TRUE(t) << t.error().message;
+  EXPECT_EQ(*t, "\n# A\n" + [&] {
+    std::string rows;
+    for (int r = 0; r < 1001; ++r) rows += std::string(1000, 'x') + "\n";
+    return rows;
+  }());
+}
+
+TEST(Sheets, BoundsAndDispatch) {
+  TempDir dir;
+  std::string tall, wide;
+  for (int r = 1; r <= 6000; ++r) tall += "<row><c><v>" + std::to_string(r) + "</v></c></row>";
+  for (int c = 0; c < 200; ++c) wide += "<c><v>" + std::to_string(c) + "</v></c>";
+  auto path = writeWorkbook(dir, "big.XLSX", workbook({{"Tall", tall}, {"Wide", "<row>" + wide + "</row>"}}));
+  auto sheets = extract::Sheets(path);
+  ASSERT_TRUE(sheets) << sheets.error().message;
+  ASSERT_EQ(sheets->size(), 2u);
+  EXPECT_EQ((*sheets)[0].Rows.size(), 5000u);
+  EXPECT_EQ((*sheets)[0].Rows.back(), std::vector<std::string>{"5000"});
+  ASSERT_EQ((*sheets)[1].Rows.size(), 1u);
+  EXPECT_EQ((*sheets)[1].Rows[0].size(), 128u);
+  EXPECT_EQ((*sheets)[1].Rows[0].back(), "127");
+
+  const std::pair<const char*, const char*> others[] = {
+      {"a.XLSB", "not a spreadsheet: .xlsb"}, {"a.csv", "not a spreadsheet: .csv"}, {"noext", "not a spreadsheet: "}};
+  for (const auto& [name, want] : others) {
+    auto r = extract::Sheets(dir.write(name, "x"));
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().message, want) << name;
+  }
+  // A legacy compound .et fails at the archive stage; nothing falls back.
+  auto et = extract::Sheets(dir.write("legacy.et", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
+  ASSERT_FALSE(et);
+  EXPECT_EQ(et.error().message, "zip: not a zip archive");
+}
+
+TEST(Sheets, LibreOfficeWorkbook) {
+  auto sheets = extract::Sheets(officeFixture("book.xlsx"));
+  ASSERT_TRUE(sheets) << sheets.error().message;
+  ASSERT_EQ(sheets->size(), 2u);
+  EXPECT_EQ((*sheets)[0].Name, "销售");
+  EXPECT_EQ((*sheets)[0].Rows,
+            (Rows{{"产品", "日期", "数量", "单价", "金额", "折扣"},
+                  {"苹果", "2024-01-15", "3", "1,234.50", "3,703.50", "12.5%"},
+                  {},
+                  {"苹果", "13:45", "0.25", "", "TRUE", "#DIV/0!"}}));
+  EXPECT_EQ((*sheets)[1].Name, "备注");
+  EXPECT_EQ((*sheets)[1].Rows, (Rows{{"", "第二张表 R&D"}}));
+}
+
+}  // namespace
