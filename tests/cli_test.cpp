@@ -56,4 +56,33 @@ TEST(Cli, CountUsesDataFolderOrDb) {
   EXPECT_EQ(bad.err.rfind("fsearch-cli: init: unable to open database file", 0), 0u) << bad.err;
 }
 
+TEST(Cli, SheetsPrintsGridsAsTextOrJson) {
+  const std::string book = "'" + fixture("office/book.xlsx") + "'";
+  auto text = runCli("sheets " + book);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "# 销售\n产品\t日期\t数量\t单价\t金额\t折扣\n苹果\t2024-01-15\t3\t1,234.50\t3,703.50\t12.5%\n"
+            "\n苹果\t13:45\t0.25\t\tTRUE\t#DIV/0!\n# 备注\n\t第二张表 R&D\n");
+
+  auto json = runCli("sheets --format json " + book);
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "[{\"name\":\"销售\",\"rows\":[[\"产品\",\"日期\",\"数量\",\"单价\",\"金额\",\"折扣\"],"
+            "[\"苹果\",\"2024-01-15\",\"3\",\"1,234.50\",\"3,703.50\",\"12.5%\"],[],"
+            "[\"苹果\",\"13:45\",\"0.25\",\"\",\"TRUE\",\"#DIV/0!\"]]},"
+            "{\"name\":\"备注\",\"rows\":[[\"\",\"第二张表 R&D\"]]}]\n");
+
+  auto notSheet = runCli("sheets '" + fixture("office/zh.docx") + "'");
+  EXPECT_EQ(notSheet.status, 1);
+  EXPECT_EQ(notSheet.err, "fsearch-cli: not a spreadsheet: .docx\n");
+  EXPECT_EQ(runCli("sheets").status, 2);
+  EXPECT_EQ(runCli("sheets --format csv " + book).status, 2);
+}
+
+TEST(Cli, ExtractReadsOfficeDocuments) {
+  auto r = runCli("extract '" + fixture("office/slides.pptx") + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "演讲者备注：强调增长\n季度报告\n收入增长 20%\n成本 & 费用\n下一步计划\n");
+}
+
 }  // namespace
