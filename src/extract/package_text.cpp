@@ -44,9 +44,13 @@ common::Result<std::string> docxText(const std::string& path) {
   if (!zip) return std::unexpected(zip.error());
   auto index = zip->find("word/document.xml");
   if (!index) return common::fail("document.xml not found");
-  auto xml = zip->read(*index);
-  if (!xml) return std::unexpected(xml.error());
-  return tagStripKeepLines(replaceAll(*xml, "</w:p>", "\n"));
+  std::string marked;
+  {
+    auto xml = zip->read(*index);
+    if (!xml) return std::unexpected(xml.error());
+    marked = replaceAll(*xml, "</w:p>", "\n");
+  }  // the part's bytes go before the stripping pass allocates
+  return tagStripKeepLines(marked);
 }
 
 common::Result<std::string> pptxText(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -9,6 +10,8 @@
 
 namespace extract {
 namespace {
+
+constexpr zip_uint64_t kZipReserveMax = 64u << 20;
 
 // libzip's messages start with a capital ("Not a zip archive").
 std::string lowerFirst(std::string s) {
@@ -79,6 +82,12 @@ common::Result<std::string> ZipArchive::read(size_t index, size_t limit) const {
   auto s = stream(index);
   if (!s) return std::unexpected(s.error());
   std::string out;
+  // The declared size only sizes the first allocation, within a bound that
+  // a false claim cannot push memory past.
+  zip_stat_t st;
+  if (zip_stat_index(zip_.get(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0) {
+    out.reserve(static_cast<size_t>(std::min<zip_uint64_t>({st.size, limit, kZipReserveMax})));
+  }
   char buf[1 << 16];
   for (;;) {
     auto n = s->read(buf, sizeof buf);
