@@ -85,4 +85,30 @@ TEST(Cli, ExtractReadsOfficeDocuments) {
   EXPECT_EQ(r.out, "演讲者备注：强调增长\n季度报告\n收入增长 20%\n成本 & 费用\n下一步计划\n");
 }
 
+TEST(Cli, IndexedOfficeDocumentsAreFoundByTheirWords) {
+  TempDir dir;
+  const std::pair<const char*, const char*> copies[] = {
+      {"zh.docx", "a.docx"}, {"zh.docx", "a.wps"},      {"book.xlsx", "b.xlsx"}, {"book.xlsx", "b.et"},
+      {"book.xlsx", "b.xlsm"}, {"slides.pptx", "c.pptx"}, {"slides.pptx", "c.dps"}, {"book.epub", "d.epub"}};
+  std::filesystem::create_directories(dir.file("docs"));
+  for (const auto& [from, to] : copies) std::filesystem::copy_file(fixture("office/") + from, dir.file("docs/") + to);
+  const std::string db = "--db '" + dir.file("i.db") + "' ";
+  auto index = runCli("index " + db + "'" + dir.file("docs") + "'");
+  ASSERT_EQ(index.status, 0) << index.err;
+
+  const std::pair<const char*, std::vector<std::string>> queries[] = {
+      {"制表符之后", {"a.docx", "a.wps"}},
+      {"第二张表", {"b.xlsx", "b.et", "b.xlsm"}},
+      {"演讲者备注", {"c.pptx", "c.dps"}},
+      {"老和尚", {"d.epub"}},
+  };
+  for (const auto& [word, names] : queries) {
+    auto r = runCli("search " + db + "--mode exact --format tsv " + word);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const auto& name : names) {
+      EXPECT_NE(r.out.find("\t" + name + "\t"), std::string::npos) << word << " in " << name << ":\n" << r.out;
+    }
+  }
+}
+
 }  // namespace
