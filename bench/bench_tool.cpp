@@ -115,8 +115,7 @@ int latency(const std::string& db) {
   std::vector<Mode> modes{
       {"normal_3plus", "", zh3},
       {"normal_2char", "", zh2},
-      {"exact", "exact", {"invoice order", "payment date", "收货人 报价单", "quality testing",
-                          "budget approval", "数据 系统"}},
+      {"exact", "exact", {"invoice", "收货人", "quotation", "报价单", "warehouse", "供应商"}},
       {"regex", "regex", {"invoice \\d{5}", "收货人.{0,4}价格", "(?i)WAREHOUSE", "报价单\\d",
                           "supplier|logistics", "刹车片 \\d+"}},
       {"fts", "fts", {"invoice OR quotation", "收货人 AND 报价单", "name : 合同", "warehouse NOT stock",

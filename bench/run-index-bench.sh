@@ -3,7 +3,8 @@
 # Builds Release, generates N files (default 20000), then prints, for one run
 # on this machine: the full index run against a straight-insert baseline, the
 # unchanged re-run against a bare stat walk, search latencies per mode, and
-# the same corpus indexed by recollindex when it is installed.
+# the same corpus indexed by recollindex when it is installed (SKIP_RECOLL=1
+# leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-20000}
@@ -41,16 +42,24 @@ echo "full_run_text_mb_per_s $(awk -v m="$text_mb" -v s="$full_s" 'BEGIN{printf 
 echo "full_run_peak_rss_mb $((full_kb / 1024))"
 echo "full_run_vs_baseline $(awk -v a="$full_s" -v b="$base_s" 'BEGIN{printf "%.2f", a/b}')"
 
-read -r re_s _ < <(timed "$cli" index --db "$work/index.db" "$work/corpus")
+# Unchanged re-runs and stat walks, alternated, three of each; medians.
+re_all=() walk_all=()
+for _ in 1 2 3; do
+  read -r secs _ < <(timed "$cli" index --db "$work/index.db" "$work/corpus")
+  re_all+=("$secs")
+  walk_all+=("$($tool statwalk "$work/corpus" | awk '/statwalk_s/{print $2}')")
+done
 cat "$work/cmd.out"
-$tool statwalk "$work/corpus" | tee "$work/walk.out"
-walk_s=$(awk '/statwalk_s/{print $2}' "$work/walk.out")
-echo "rerun_s $re_s"
+median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+re_s=$(median "${re_all[@]}")
+walk_s=$(median "${walk_all[@]}")
+echo "rerun_s $re_s (runs: ${re_all[*]})"
+echo "statwalk_s $walk_s (runs: ${walk_all[*]})"
 echo "rerun_vs_statwalk $(awk -v a="$re_s" -v b="$walk_s" 'BEGIN{printf "%.2f", (b>0)?a/b:0}')"
 
 $tool latency "$work/index.db"
 
-if command -v recollindex >/dev/null; then
+if [ -z "${SKIP_RECOLL:-}" ] && command -v recollindex >/dev/null; then
   conf="$work/recoll"
   rm -rf "$conf" && mkdir -p "$conf"
   printf 'topdirs = %s\nloglevel = 1\n' "$work/corpus" >"$conf/recoll.conf"
