@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 
+#include "app/root_sources.h"
 #include "platform/data_dir.h"
 
 namespace app {
@@ -8,7 +9,14 @@ AppContext::AppContext(std::string dataFolder)
     : dataDir(std::move(dataFolder)),
       settingsPath(dataDir + "/settings.json"),
       indexPath(dataDir + "/index.db"),
-      indexLog(dataDir + "/" + kIndexLogName) {}
+      indexLog(dataDir + "/" + kIndexLogName),
+      listDrives(machineDrives),
+      listPriorityRoots(machinePriorityRoots) {}
+
+void AppContext::joinTasks() {
+  if (indexTask.joinable()) indexTask.join();
+  if (searchTask.joinable()) searchTask.join();
+}
 
 void AppContext::saveSettings() const { (void)app::saveSettings(settingsPath, settings); }
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/logs.h"
 #include "app/settings.h"
@@ -23,7 +26,10 @@ struct AppContext {
   std::string settingsPath;  // dataDir + "/settings.json"
   std::string indexPath;     // dataDir + "/index.db"
   Settings settings;         // window's thread only, once the window exists
-  std::unique_ptr<store::Store> store;
+  // Null after a reset failed to reopen the index: every use checks. Tasks
+  // hold their own reference, so a handle replaced by a reset stays alive
+  // until the task that uses it has finished.
+  std::shared_ptr<store::Store> store;
   IndexLog indexLog;
   bool autoStartOn = false;  // remembered at start (autostart entry present)
 
@@ -31,6 +37,23 @@ struct AppContext {
   std::atomic<MainWindow*> window{nullptr};
   std::atomic<bool> columnsApplied{false};
   std::atomic<bool> quitting{false};
+
+  // Where the roots of index runs come from: the machine's drives and its
+  // existing priority folders. Tests replace both so that nothing of the
+  // real machine is indexed.
+  std::function<std::vector<std::string>()> listDrives;
+  std::function<std::vector<std::string>()> listPriorityRoots;
+
+  // The one index run and the one search that may be going; joined before
+  // the application object goes away (see joinTasks).
+  std::jthread indexTask;
+  std::jthread searchTask;
+  // The drive roots the automatic updater saw last: filled by
+  // startAutoWatcher, then compared and replaced on the window's thread.
+  std::vector<std::string> knownDrives;
+
+  // Waits for the index run and the search in flight.
+  void joinTasks();
 
   // Saves the settings record; failures are dropped.
   void saveSettings() const;

@@ -7,8 +7,16 @@
 #include <QRect>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "app/run_report.h"
+#include "store/records.h"
+#include "store/store.h"
+#include "store/topup.h"
 
 class QAbstractItemModel;
 class QAction;
@@ -20,7 +28,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QStandardItemModel;
 class QStringListModel;
 class QTableView;
 class QWidget;
@@ -28,6 +35,8 @@ class QWidget;
 namespace app {
 
 struct AppContext;
+class ResultModel;
+struct IndexRun;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -88,6 +97,40 @@ class MainWindow : public QMainWindow {
   void restorePlacement();          // layout memory
   void applyColumnWidths();         // layout memory
 
+  // --- Index roots (roots_window.cpp) ---
+  std::vector<std::string> hotRoots() const;
+  std::vector<std::string> collectRoots() const;
+  std::vector<std::string> effectiveRoots() const;
+  void pickCustomFolder();
+  // The folder-browse dialog: the chosen folder, empty when cancelled.
+  // Replaced in tests.
+  std::function<QString(const QString& title)> chooseFolder;
+
+  // --- Scope list: what runs and searches need of it (scope_list.cpp) ---
+  int scopeIndex() const;
+  void updateRangeIcon();
+  std::vector<std::string> driveRoots;  // allDrives() at the last refreshRangeModel
+  bool scopeEventMuted = false;
+  bool customPickPending = false;
+
+  // --- Index runs (index_runs.cpp) ---
+  bool anyComboDropped() const;
+  // A 20 s drive check of the automatic updater, on the window's thread.
+  void checkNewDrives(const std::vector<std::string>& drives);
+  // The five-minute update: a hot run, or a full one when the last is old.
+  void periodicIndex();
+  bool indexBusy = false;
+  bool everFullRun = false;  // lastFullRun is valid
+  std::chrono::steady_clock::time_point lastFullRun{};
+  int postponeMs = kPostponeMs;  // tests shorten it
+
+  // --- Search request and result list (search_request.cpp) ---
+  QString queryText() const;
+  void pushHistory(const QString& query);
+  store::SearchOpts currentOpts() const;
+  bool searchBusy = false;
+  ResultModel* resultModel = nullptr;
+
   // --- Widgets, by their role names (object names are the same) ---
   QWidget* searchBar = nullptr;
   QComboBox* queryCombo = nullptr;
@@ -123,7 +166,6 @@ class MainWindow : public QMainWindow {
   QStringListModel* historyModel = nullptr;  // queryCombo's list
   QStringListModel* rangeModel = nullptr;    // dirCombo's list
   QStringListModel* typeSummaryModel = nullptr;  // typeCombo's one item
-  QStandardItemModel* emptyResultModel = nullptr;  // the four columns before any search
 
   // --- Menu items ---
   QMenu* fileMenu = nullptr;
@@ -144,6 +186,10 @@ class MainWindow : public QMainWindow {
   void buildStatusRow(const QString& firstStatus);
   void buildMenus();
   void buildResultContextMenu();
+  void finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outcome);
+  void abortRun(const std::string& what);
+  void finishSearch(common::Result<store::SearchResult> result,
+                    std::chrono::steady_clock::time_point start, int limit);
 
   AppContext& ctx_;
 };

@@ -8,21 +8,9 @@
 
 namespace app {
 
-// Search request and result list.
-void MainWindow::doSearch() {}
-
 // Scope and type filters.
-void MainWindow::onScopeChanged(int) {}
-void MainWindow::updateScopeIcon() {}
 void MainWindow::openTypeDialogGuarded() {}
-void MainWindow::refreshRangeModel() {}
 void MainWindow::refreshTypeBtn() {}
-std::string MainWindow::scopePrefix() const { return {}; }
-
-// Index runs and automatic updates.
-void MainWindow::startIndex(bool, bool) {}
-void MainWindow::resetAll() {}
-void startAutoWatcher(AppContext&) {}
 
 // Text preview and grid preview.
 void MainWindow::onSelectRow(const QModelIndex&) {}

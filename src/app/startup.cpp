@@ -139,7 +139,7 @@ int runMain(int argc, char** argv) {
     std::jthread setup([&ctx](std::stop_token st) { startupSetup(ctx, st); });
     std::jthread boundsWatcher([&ctx](std::stop_token st) { watchWindowBounds(ctx, st); });
     std::jthread columnsWatcher([&ctx](std::stop_token st) { watchColumnWidths(ctx, st); });
-    startAutoWatcher(ctx);
+    std::jthread updater = startAutoWatcher(ctx);
 
     try {
       auto* w = new MainWindow(ctx, firstStatus, bounds);  // deletes itself on close
@@ -154,8 +154,11 @@ int runMain(int argc, char** argv) {
     }
     ctx.quitting.store(true);
     delete ctx.window.exchange(nullptr);
+    // A run still going fails fast on the closed store; both tasks are
+    // waited for while the application object still exists.
+    if (ctx.store) (void)ctx.store->Close();
+    ctx.joinTasks();
   }
-  (void)ctx.store->Close();
   return status;
 }
 

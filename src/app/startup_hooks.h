@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QRect>
+#include <chrono>
 #include <stop_token>
+#include <thread>
 
 namespace app {
 
@@ -20,7 +22,16 @@ QRect initialWindowBounds();
 void watchWindowBounds(AppContext& ctx, std::stop_token stop);
 void watchColumnWidths(AppContext& ctx, std::stop_token stop);
 
-// Starts the automatic updater; takes its first drive list on the calling thread.
-void startAutoWatcher(AppContext& ctx);
+// The automatic updater's periods.
+struct UpdaterTiming {
+  std::chrono::milliseconds first{6000};   // the first run after start
+  std::chrono::milliseconds drives{20000}; // the check for new drives
+  std::chrono::milliseconds period{300000};  // the regular run
+};
+
+// Starts the automatic updater; takes its first drive list on the calling
+// thread. It runs until stop is requested (the returned thread is joined
+// before the application object goes away).
+std::jthread startAutoWatcher(AppContext& ctx, UpdaterTiming timing = {});
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,13 +14,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
 #include "app/main_window.h"
+#include "app/result_model.h"
 #include "app/window_font.h"
 
 namespace app {
@@ -77,6 +78,9 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   setMinimumSize(980, 620);
   setAttribute(Qt::WA_DeleteOnClose);
   openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  chooseFolder = [this](const QString& title) {
+    return QFileDialog::getExistingDirectory(this, title);
+  };
 
   historyModel = new QStringListModel(this);
   rangeModel = new QStringListModel(this);
@@ -182,11 +186,8 @@ void MainWindow::buildSplitter(QWidget* central) {
   resultTable->verticalHeader()->hide();
   resultTable->horizontalHeader()->setStretchLastSection(true);
   resultTable->horizontalHeader()->setSectionsMovable(true);
-  emptyResultModel = new QStandardItemModel(0, 4, this);
-  emptyResultModel->setHorizontalHeaderLabels(
-      {QStringLiteral("名称"), QStringLiteral("修改日期"), QStringLiteral("目录"),
-       QStringLiteral("类型")});
-  setResultModel(emptyResultModel);
+  resultModel = new ResultModel(this);
+  setResultModel(resultModel);
   const int widths[] = {185, 118, 220, 56};
   for (int c = 0; c < 4; ++c) resultTable->setColumnWidth(c, widths[c]);
   connect(resultTable, &QTableView::activated, this, [this] { openSelectedFile(); });

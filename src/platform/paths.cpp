@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include <locale.h>
+#include <wctype.h>
+
 #include "common/utf8.h"
 
 namespace platform {
@@ -126,6 +129,45 @@ bool skipDir(std::string_view path, PathStyle style) {
     }
   }
   return false;
+}
+
+std::string unicodeLower(std::string_view s) {
+  // The C.UTF-8 locale carries the full Unicode case tables; made once.
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const common::Decoded d = common::decodeAt(s, i);
+    if (!d.valid) {
+      out += s[i];
+      i += 1;
+      continue;
+    }
+    char32_t lower = d.cp;
+    if (d.cp < 0x80) {
+      if (d.cp >= 'A' && d.cp <= 'Z') lower = d.cp + 32;
+    } else if (utf8) {
+      lower = static_cast<char32_t>(towlower_l(static_cast<wint_t>(d.cp), utf8));
+    }
+    common::appendUtf8(out, lower);
+    i += d.len;
+  }
+  return out;
+}
+
+std::string rootKey(std::string_view path, PathStyle style) {
+  std::string key = cleanPath(path, style);
+  return style == PathStyle::Windows ? unicodeLower(key) : key;
+}
+
+bool keyInside(std::string_view key, std::string_view parentKey, PathStyle style) {
+  if (parentKey.empty() || key.size() <= parentKey.size()) return false;
+  if (key.compare(0, parentKey.size(), parentKey) != 0) return false;
+  const char sep = separator(style);
+  // A root key ("C:\", "/") already ends in the separator.
+  if (parentKey.back() == sep) return true;
+  return key[parentKey.size()] == sep;
 }
 
 }  // namespace platform

@@ -42,4 +42,16 @@ bool pathExcluded(std::string_view path, const std::vector<std::string>& folders
 // operating-system folders directly below a drive root ("/" on Linux).
 bool skipDir(std::string_view path, PathStyle style = kNativeStyle);
 
+// Lower case by Unicode's simple mappings (UTF-8 in and out; invalid bytes
+// kept as they are).
+std::string unicodeLower(std::string_view s);
+
+// The dedup key of an index root: cleaned and, in the Windows form,
+// lower-cased by Unicode rules (the POSIX form keeps letter case).
+std::string rootKey(std::string_view path, PathStyle style = kNativeStyle);
+
+// True when key names a folder strictly inside the folder of parentKey
+// (both keys from rootKey).
+bool keyInside(std::string_view key, std::string_view parentKey, PathStyle style = kNativeStyle);
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <mutex>
 
 #include "../test_util.h"
 #include "app/app_context.h"
@@ -18,8 +19,18 @@ class WindowTest : public ::testing::Test {
     auto s = store::Store::Open(ctx->indexPath);
     ASSERT_TRUE(s) << s.error().message;
     ctx->store = std::move(*s);
+    // Never the machine's own drives or folders: tests give their roots.
+    ctx->listDrives = [this] {
+      std::lock_guard lock(rootsMu);
+      return drives;
+    };
+    ctx->listPriorityRoots = [this] {
+      std::lock_guard lock(rootsMu);
+      return priority;
+    };
   }
   void TearDown() override {
+    ctx->joinTasks();
     delete window;
     QApplication::processEvents();
   }
@@ -50,4 +61,6 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<app::AppContext> ctx;
   app::MainWindow* window = nullptr;
   std::vector<QUrl> opened;
+  std::mutex rootsMu;  // the updater asks for drives on its own thread
+  std::vector<std::string> drives, priority;
 };

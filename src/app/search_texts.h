@@ -1,0 +1,31 @@
+// The parts of a search request that need no widgets: the history list,
+// the options from the drop-down rows and the completion's status text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/records.h"
+
+namespace app {
+
+inline constexpr size_t kHistoryMax = 20;
+inline constexpr int kSearchLimit = 500;
+
+// query first, then the old entries not byte-for-byte equal to it, at most 20.
+std::vector<std::string> pushedHistory(const std::vector<std::string>& old,
+                                       const std::string& query);
+
+// Mode and scope of SearchOpts from the rows of modeCombo and fieldCombo
+// (-1 for no selection).
+std::string modeForRow(int row);
+std::string scopeForRow(int row);
+
+// "返回 %d 个结果，耗时 %.3f 秒，搜索完成。" with the limit text and the note.
+std::string searchDoneText(size_t hits, int limit, double seconds, int added);
+
+// The 目录 and 类型 cells of a hit.
+std::string parentFolder(const std::string& path);
+std::string typeCell(const std::string& ext);
+
+}  // namespace app
