@@ -18,7 +18,8 @@ bool sleepUntil(std::stop_token stop, Clock::time_point t) {
   std::mutex mu;
   std::condition_variable_any cv;
   std::unique_lock lock(mu);
-  return !cv.wait_until(lock, stop, t, [] { return false; });
+  cv.wait_until(lock, stop, t, [] { return false; });
+  return !stop.stop_requested();
 }
 
 // Runs fn on the window's thread when the window exists then.

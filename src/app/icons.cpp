@@ -4,9 +4,15 @@
 #include <QImage>
 #include <map>
 
+// The icon set lives in a static library, whose resource object the linker
+// would drop unless it is referenced.
+static void initIconResources() { Q_INIT_RESOURCE(icons); }
+
 namespace app {
 
 QPixmap iconBitmap(const std::string& name) {
+  static const bool resources = (initIconResources(), true);
+  (void)resources;
   static std::map<std::string, QPixmap> cache;
   if (auto it = cache.find(name); it != cache.end()) return it->second;
   QFile file(QStringLiteral(":/icons/%1.png").arg(QString::fromStdString(name)));

@@ -128,6 +128,7 @@ void MainWindow::finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outc
     return;
   }
   indexBusy = false;
+  lastPostpones = run->postpones;
   progressBar->setValue(0);
   if (!run->endLogged) {
     run->endLogged = true;

@@ -123,6 +123,7 @@ class MainWindow : public QMainWindow {
   bool everFullRun = false;  // lastFullRun is valid
   std::chrono::steady_clock::time_point lastFullRun{};
   int postponeMs = kPostponeMs;  // tests shorten it
+  int lastPostpones = 0;         // of the last end report shown
 
   // --- Search request and result list (search_request.cpp) ---
   QString queryText() const;

@@ -28,7 +28,10 @@ bool sleepFor(std::stop_token stop, std::chrono::milliseconds d) {
   std::mutex mu;
   std::condition_variable_any cv;
   std::unique_lock lock(mu);
-  return !cv.wait_for(lock, stop, d, [] { return false; });
+  // The wait's result says only whether the predicate held, never whether
+  // stop was requested: ask the token.
+  cv.wait_for(lock, stop, d, [] { return false; });
+  return !stop.stop_requested();
 }
 
 // Posts fn to the window's thread, where it runs only if the window still exists.

@@ -1,0 +1,236 @@
+// Searching from the window: the request, the history, the top-up, the
+// status texts and the result rows; and a whole session from an empty
+// data folder.
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStringListModel>
+#include <QTableView>
+#include <filesystem>
+
+#include "app/app_icon.h"
+#include "app/icons.h"
+#include "app/result_model.h"
+#include "app/settings.h"
+#include "app_test_util.h"
+#include "window_fixture.h"
+
+namespace {
+
+using apptest::q;
+using apptest::waitFor;
+
+class SearchWindowTest : public WindowTest {
+ protected:
+  struct Doc {
+    std::string path, content;
+  };
+  void add(const std::vector<Doc>& docs) {
+    auto tx = ctx->store->Begin();
+    ASSERT_TRUE(tx);
+    for (const auto& d : docs) {
+      ASSERT_TRUE(ctx->store->upsertTx(*tx, d.path, d.content, 1700000000, 10));
+    }
+    ASSERT_TRUE(tx->Commit());
+  }
+  // Types query, runs the search and waits for its completion.
+  void search(const QString& query, int mode = 0) {
+    window->modeCombo->setCurrentIndex(mode);
+    window->queryCombo->setEditText(query);
+    window->doSearch();
+    ASSERT_TRUE(waitFor([&] { return !window->searchBusy; }));
+  }
+  QString status() const { return window->statusLabel->text(); }
+  QStringList row(int r) const {
+    QStringList out;
+    for (int c = 0; c < 4; ++c) out << window->resultModel->cellText(r, c);
+    return out;
+  }
+};
+
+TEST_F(SearchWindowTest, EmptyQueryDoesNothing) {
+  auto* w = build();
+  const QString before = status();
+  w->queryCombo->setEditText(q("  \t "));
+  w->doSearch();
+  EXPECT_FALSE(w->searchBusy);
+  EXPECT_EQ(w->windowTitle(), q("Tarnwick"));
+  EXPECT_EQ(status(), before);
+  EXPECT_TRUE(ctx->settings.History.empty());
+  EXPECT_EQ(w->historyModel->rowCount(), 0);
+}
+
+TEST_F(SearchWindowTest, HistoryTitleAndTrimmedQuery) {
+  add({{"/d/a.txt", "合同 内容"}});
+  ctx->settings.History = {"旧的", "合同"};
+  auto* w = build();
+  search(q("  合同 "));
+  EXPECT_EQ(w->queryCombo->currentText(), q("合同"));
+  EXPECT_EQ(w->windowTitle(), q("合同 - Tarnwick"));
+  EXPECT_EQ(ctx->settings.History, (std::vector<std::string>{"合同", "旧的"}));
+  EXPECT_EQ(w->historyModel->stringList(), (QStringList{q("合同"), q("旧的")}));
+  EXPECT_EQ(app::loadSettings(ctx->settingsPath).History, ctx->settings.History);
+  for (int i = 1; i <= 20; ++i) search(QString::number(i));
+  EXPECT_EQ(w->historyModel->rowCount(), 20);
+  EXPECT_EQ(w->historyModel->stringList().front(), q("20"));
+  EXPECT_EQ(w->historyModel->stringList().back(), q("1"));  // 合同 and 旧的 pushed out
+}
+
+TEST_F(SearchWindowTest, SecondRequestWhileBusyIsDropped) {
+  add({{"/d/a.txt", "合同 内容"}});
+  auto* w = build();
+  w->queryCombo->setEditText(q("合同"));
+  w->doSearch();
+  ASSERT_TRUE(w->searchBusy);
+  EXPECT_EQ(status(), q("正在搜索…"));
+  w->queryCombo->setEditText(q("别的"));
+  w->doSearch();  // dropped: not even in the history
+  EXPECT_EQ(ctx->settings.History, std::vector<std::string>{"合同"});
+  ASSERT_TRUE(waitFor([&] { return !w->searchBusy; }));
+  EXPECT_EQ(w->resultModel->rowCount(), 1);
+}
+
+TEST_F(SearchWindowTest, ThinNormalResultIsToppedUp) {
+  add({{"/d/a1.txt", "制动片 报价 一"},
+       {"/d/a2.txt", "制动片 报价 二"},
+       {"/d/a3.txt", "制动片 报价 三"},
+       {"/d/b1.md", "刹车片 报价单"},
+       {"/d/b2.md", "刹车片 价格表"},
+       {"/e/0.txt", "zebra"},
+       {"/e/1.txt", "zebra"},
+       {"/e/2.txt", "zebra"},
+       {"/e/3.txt", "zebra"},
+       {"/e/4.txt", "zebra"}});
+  auto* w = build();
+  search(q("制动片"));
+  ASSERT_EQ(w->resultModel->rowCount(), 5) << status().toStdString();
+  for (int r = 0; r < 3; ++r) EXPECT_FALSE(row(r)[0].contains(q("（语义）"))) << r;
+  QStringList added{row(3)[0], row(4)[0]};
+  added.sort();
+  EXPECT_EQ(added, (QStringList{q("b1.md（语义）"), q("b2.md（语义）")}));
+  EXPECT_TRUE(status().startsWith(q("返回 5 个结果，耗时 "))) << status().toStdString();
+  EXPECT_TRUE(status().endsWith(q(" 秒，搜索完成。（含 2 个语义相近结果）"))) << status().toStdString();
+  EXPECT_EQ(w->resultTable->currentIndex().row(), 0);
+
+  search(q("zebra"));  // exactly five: no top-up
+  EXPECT_EQ(w->resultModel->rowCount(), 5);
+  EXPECT_TRUE(status().endsWith(q("搜索完成。"))) << status().toStdString();
+
+  for (int mode : {1, 2, 3, 4}) {  // other modes: never topped up
+    search(q("制动片"), mode);
+    for (int r = 0; r < w->resultModel->rowCount(); ++r) {
+      EXPECT_EQ(row(r)[0].contains(q("（语义）")), mode == 4) << mode;
+    }
+    EXPECT_FALSE(status().contains(q("语义相近"))) << mode;
+  }
+}
+
+TEST_F(SearchWindowTest, LimitTextAndRegexError) {
+  std::vector<Doc> docs;
+  for (int i = 0; i < 500; ++i) docs.push_back({"/many/" + std::to_string(i) + ".txt", "gamma"});
+  add(docs);
+  auto* w = build();
+  search(q("gamma"));
+  EXPECT_EQ(w->resultModel->rowCount(), 500);
+  EXPECT_TRUE(status().startsWith(q("返回 500 个结果（已达显示上限），耗时 "))) << status().toStdString();
+
+  search(q("gam("), 2);
+  EXPECT_TRUE(status().startsWith(q("搜索出错："))) << status().toStdString();
+  EXPECT_GT(status().size(), q("搜索出错：").size());
+  EXPECT_EQ(w->resultModel->rowCount(), 500);  // the old results stay
+
+  search(q("nothing-here"));
+  EXPECT_EQ(w->resultModel->rowCount(), 0);
+  EXPECT_EQ(w->previewLabel->text(), q("（没有找到匹配的文件）"));
+  EXPECT_TRUE(w->previewEdit->toPlainText().isEmpty());
+}
+
+TEST_F(SearchWindowTest, OptionsFromTheSearchBar) {
+  auto* w = build();
+  w->modeCombo->setCurrentIndex(3);
+  w->fieldCombo->setCurrentIndex(2);
+  auto o = w->currentOpts();
+  EXPECT_EQ(o.Limit, 500);
+  EXPECT_EQ(o.Mode, "fts");
+  EXPECT_EQ(o.Scope, "content");
+  EXPECT_EQ(o.PathPrefix, "");
+  EXPECT_TRUE(o.Exts.empty());
+}
+
+TEST_F(SearchWindowTest, ResultCells) {
+  add({{"/d/sub/报告.docx", "季度 报告"}, {"/d/README", "季度"}});
+  auto* w = build();
+  search(q("季度"));
+  ASSERT_EQ(w->resultModel->rowCount(), 2);
+  QStringList names{row(0)[0], row(1)[0]};
+  const int docx = row(0)[0] == q("报告.docx") ? 0 : 1;
+  const QString when = QString::fromStdString(store::FormatTime(1700000000));
+  EXPECT_EQ(row(docx), (QStringList{q("报告.docx"), when, q("/d/sub"), q("DOCX")}));
+  EXPECT_EQ(row(1 - docx), (QStringList{q("README"), when, q("/d"), QString()}));
+  auto* m = w->resultModel;
+  EXPECT_EQ(m->columnCount(), 4);
+  EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), q("目录"));
+  EXPECT_TRUE(m->data(m->index(0, 0), Qt::DecorationRole).canConvert<QIcon>());
+  EXPECT_FALSE(m->data(m->index(0, 1), Qt::DecorationRole).isValid());
+  EXPECT_EQ(m->cellText(5, 0), QString());
+  EXPECT_EQ(m->hit(5), nullptr);
+}
+
+TEST(Icons, TwelveEmbeddedIconsOf24Pixels) {
+  for (const char* name : {"alltypes", "sheet", "word", "pdf", "slides", "book", "code", "tag",
+                           "doclines", "grid", "folder", "drive"}) {
+    const QPixmap p = app::iconBitmap(name);
+    ASSERT_FALSE(p.isNull()) << name;
+    EXPECT_EQ(p.size(), QSize(24, 24)) << name;
+    EXPECT_EQ(p.devicePixelRatio(), 1.0);
+    EXPECT_TRUE(p.hasAlphaChannel()) << name;
+  }
+  EXPECT_TRUE(app::iconBitmap("missing").isNull());
+  EXPECT_FALSE(app::appIconCached().isNull());
+  EXPECT_EQ(app::typeBadge(3).toImage(), app::iconBitmap("pdf").toImage());
+  EXPECT_EQ(app::typeBadge(0).toImage(), app::iconBitmap("alltypes").toImage());
+  EXPECT_EQ(app::typeBadge(9).toImage(), app::iconBitmap("alltypes").toImage());
+  EXPECT_EQ(app::scopeBadge(1).toImage(), app::iconBitmap("tag").toImage());
+  EXPECT_EQ(app::scopeBadge(2).toImage(), app::iconBitmap("doclines").toImage());
+  EXPECT_EQ(app::scopeBadge(-1).toImage(), app::iconBitmap("grid").toImage());
+}
+
+// A whole session: an empty data folder, a run over a small tree of real
+// documents, a search, and the rows read back.
+TEST_F(SearchWindowTest, IndexThenSearchEndToEnd) {
+  namespace fs = std::filesystem;
+  const std::string root = dir.file("home/Documents");
+  fs::create_directories(root + "/合同");
+  fs::create_directories(root + "/other");
+  fs::copy_file(testutil::fixture("text/utf8.txt"), root + "/合同/utf8.txt");
+  fs::copy_file(testutil::fixture("text/gbk.txt"), root + "/other/gbk.txt");
+  fs::copy_file(testutil::fixture("text/named.html"), root + "/other/named.html");
+  fs::copy_file(testutil::fixture("text/zh-libreoffice.rtf"), root + "/zh.rtf");
+  priority = {root};
+  ASSERT_EQ(*ctx->store->Count(), 0);
+  auto* w = build();
+  w->startIndex(false, false);
+  ASSERT_TRUE(waitFor([&] { return !w->indexBusy; }));
+  EXPECT_TRUE(status().startsWith(q("索引完成：共 4 个文件（新增 4，"))) << status().toStdString();
+
+  search(q("A-1024"));
+  ASSERT_EQ(w->resultModel->rowCount(), 3) << status().toStdString();
+  QStringList rows{row(0).join('|'), row(1).join('|'), row(2).join('|')};
+  rows.sort();
+  EXPECT_TRUE(rows[0].startsWith(q("gbk.txt|"))) << rows[0].toStdString();
+  EXPECT_TRUE(rows[0].endsWith(QString::fromStdString("|" + root + "/other|TXT")));
+  EXPECT_TRUE(rows[1].startsWith(q("utf8.txt|")));
+  EXPECT_TRUE(rows[1].endsWith(QString::fromStdString("|" + root + "/合同|TXT")));
+  EXPECT_TRUE(rows[2].startsWith(q("zh.rtf|")));
+  EXPECT_TRUE(rows[2].endsWith(QString::fromStdString("|" + root + "|RTF")));
+  EXPECT_TRUE(status().startsWith(q("返回 3 个结果，耗时 ")));
+  EXPECT_EQ(w->resultTable->currentIndex().row(), 0);
+
+  search(q("引号"));
+  ASSERT_GE(w->resultModel->rowCount(), 1);
+  EXPECT_EQ(row(0)[0], q("named.html"));
+  EXPECT_EQ(row(0)[3], q("HTML"));
+}
+
+}  // namespace
