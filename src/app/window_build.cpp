@@ -106,6 +106,8 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
     return l;
   }());
   refreshRangeModel();
+  // fieldCombo got its rows before its handler was bound: show its icon now.
+  updateScopeIcon();
 
   setGeometry(bounds);
   if (!ctx_.startedInBackground) show();
