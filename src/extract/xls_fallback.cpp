@@ -121,6 +121,10 @@ common::Result<std::string> xlsText(const std::string& path) {
 
 common::Result<std::vector<Sheet>> xlsSheets(const std::string& path) {
   if (auto own = biffSheets(path); own && !own->empty()) return own;
+  return freexlSheets(path);
+}
+
+common::Result<std::vector<Sheet>> freexlSheets(const std::string& path) {
   std::lock_guard lock(freexlMutex());
   FreeXLBook book;
   if (auto st = book.open(path); !st) return std::unexpected(st.error());

@@ -17,4 +17,7 @@ namespace extract {
 // the fallback reader is thrown for Sheets' guard to report.
 common::Result<std::vector<Sheet>> xlsSheets(const std::string& path);
 
+// The fallback half of xlsSheets alone: the workbook as FreeXL reads it.
+common::Result<std::vector<Sheet>> freexlSheets(const std::string& path);
+
 }  // namespace extract

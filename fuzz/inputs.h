@@ -1,0 +1,18 @@
+// What each fuzz target does with one input. Shared by the libFuzzer
+// targets and by the test that replays the inputs they once crashed on.
+// A broken invariant ends the process (__builtin_trap).
+#pragma once
+
+#include <string_view>
+
+namespace fuzz {
+
+// Compound file reader: open, then read every stream listed.
+void compoundFile(std::string_view data);
+// BIFF8 parser: a compound file's "Workbook"/"Book" stream or a bare record
+// stream, down to text lines and grid rows.
+void workbook(std::string_view data);
+// decodeBytes, BinaryStrings, tagStrip, rtfStrip.
+void textTools(std::string_view data);
+
+}  // namespace fuzz
