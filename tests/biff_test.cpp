@@ -258,6 +258,11 @@ TEST(BiffSheet, SparseRowsAndColumns) {
   EXPECT_EQ(wb->at(0).Rows->at(1).line(), "c   b");
   EXPECT_EQ(wb->at(0).Rows->at(0).line(), "");
   EXPECT_EQ(wb->at(0).Rows->at(1).dense(2), (std::vector<std::string>{"c", ""}));
+  // A gap of k columns is k + 1 blanks, also at the last column.
+  auto far = extract::parseBIFFWorkbook(workbook("", {{"S", label(0, 0, "a") + label(0, 16384, "b")}}));
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->at(0).Rows->at(0).line(), "a" + std::string(16384, ' ') + "b");
+  EXPECT_EQ(extract::trimSpace("\u3000 x\t\u00A0"), "x");
 }
 
 TEST(BiffSheet, CodePageInForceAtEachString) {

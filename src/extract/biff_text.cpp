@@ -17,6 +17,8 @@ bool spaceAt(std::string_view s, size_t i, size_t& len) {
   return d.valid && common::isSpace(d.cp);
 }
 
+}  // namespace
+
 std::string_view trimSpace(std::string_view s) {
   size_t len;
   while (!s.empty() && spaceAt(s, 0, len)) s.remove_prefix(len);
@@ -29,8 +31,6 @@ std::string_view trimSpace(std::string_view s) {
   }
   return s;
 }
-
-}  // namespace
 
 std::vector<std::string> biffRow::dense(size_t maxCells) const {
   std::vector<std::string> out(std::min(width(), maxCells));

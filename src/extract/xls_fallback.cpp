@@ -83,14 +83,6 @@ class FreeXLBook {
   const void* handle_ = nullptr;
 };
 
-std::string trimBlanks(std::string s) {
-  const auto first = s.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string::npos) return {};
-  s.erase(s.find_last_not_of(" \t\r\n\v\f") + 1);
-  s.erase(0, first);
-  return s;
-}
-
 }  // namespace
 
 common::Result<std::string> xlsText(const std::string& path) {
@@ -111,8 +103,8 @@ common::Result<std::string> xlsText(const std::string& path) {
           if (c > 0) line += ' ';
           line += book.cell(r, c);
         }
-        line = trimBlanks(std::move(line));
-        if (!line.empty()) out += line + "\n";
+        const std::string_view trimmed = trimSpace(line);
+        if (!trimmed.empty()) out.append(trimmed).append("\n");
       }
     }
     return out;
