@@ -399,6 +399,29 @@ TEST(BiffSheets, BoundsTheGrid) {
   EXPECT_TRUE(sheets->at(1).Rows.empty());
 }
 
+// Sheets naming one substream share a parse, and the text stops growing
+// once Text is sure to cut it: Text's result is that of the full text.
+TEST(BiffText, LongTextIsCutAsTextWouldCutIt) {
+  TempDir dir;
+  std::string records;
+  const std::string cell(100, 'x');
+  for (uint16_t r = 0; r < 1000; ++r) records += label(r, 0, cell + std::to_string(r));
+  std::vector<SheetSpec> sheets{{"S00", records}};
+  const uint32_t first = static_cast<uint32_t>(bof().size() + 50 * 15 + eof().size());
+  for (int i = 1; i < 50; ++i) sheets.push_back({"S" + std::to_string(10 + i).substr(0, 2), "", true, first});
+  const std::string path = writeXls(dir, "long.xls", "Workbook", workbook("", sheets));
+  std::string full;
+  for (const auto& sh : sheets) {
+    full += "\n# " + sh.name + "\n";
+    for (uint16_t r = 0; r < 1000; ++r) full += cell + std::to_string(r) + "\n";
+  }
+  auto text = extract::biffText(path);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_LT(text->size(), full.size());
+  EXPECT_TRUE(full.starts_with(*text));
+  EXPECT_EQ(extract::Text(path).value(), full.substr(0, extract::kTextCap));
+}
+
 TEST(XlsFallback, ReadsThroughFreeXL) {
   // The fallback reader gives no formula results and ISO dates.
   auto text = extract::xlsText(fixture("xls/mixed.xls"));
