@@ -58,6 +58,7 @@ class sstStream {
   bool u16(uint16_t& v);
   bool u32(uint32_t& v);
   void skip(uint64_t n);
+  size_t remaining() const;  // bytes left in this and the later chunks
   // count characters; at each chunk boundary a new flags byte picks the width.
   std::string readChars(size_t count, bool isUTF16, int codePage);
 

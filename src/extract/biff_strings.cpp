@@ -55,6 +55,12 @@ bool sstStream::readByte(uint8_t& b) {
 
 bool sstStream::u8(uint8_t& v) { return readByte(v); }
 
+size_t sstStream::remaining() const {
+  size_t n = 0;
+  for (size_t i = chunkIndex_; i < chunks_.size(); ++i) n += chunks_[i].size() - (i == chunkIndex_ ? pos_ : 0);
+  return n;
+}
+
 bool sstStream::u16(uint16_t& v) {
   uint8_t a, b;
   if (!readByte(a) || !readByte(b)) return false;
@@ -123,7 +129,9 @@ std::vector<std::string> parseSST(const std::vector<std::string_view>& chunks, i
   sstStream s(chunks);
   uint32_t total, unique;
   if (!s.u32(total) || !s.u32(unique) || unique > kMaxSstStrings) return table;
-  table.reserve(std::min<size_t>(unique, kSstReserve));
+  // Every string takes at least 3 bytes, so room beyond what the data can
+  // hold is never used; this keeps a forged count from costing memory.
+  table.reserve(std::min<size_t>({unique, kSstReserve, s.remaining() / 3}));
   for (uint32_t i = 0; i < unique; ++i) {
     uint16_t count;
     uint8_t flags;
