@@ -83,6 +83,8 @@ TEST(Cfb, HeaderFaults) {
       {"shift 17", with([](std::string& b) { putU16(b, 30, 17); }), "bad sector shift 17"},
       {"difat out of range", with([](std::string& b) { putU32(b, 68, 9999); putU32(b, 72, 1); }),
        "difat sector out of range"},
+      {"difat out of range, header only",
+       with([](std::string& b) { b.resize(512); putU32(b, 68, 3); putU32(b, 72, 1); }), "difat sector out of range"},
       {"empty FAT", with([](std::string& b) { for (int i = 0; i < 109; ++i) putU32(b, 76 + 4 * i, 0xFFFFFFFF); }),
        "empty FAT"},
       {"FAT sectors outside the file", with([](std::string& b) { putU32(b, 76, 777); }), "empty FAT"},

@@ -132,9 +132,10 @@ Result<cfbFile> openCFB(std::string data) {
   appendFatSectors(fatSectors, r, 76, 109);
 
   uint32_t d = firstDifatSector;
-  for (uint32_t n = 0; n < difatSectors && !endsChain(d) && n < sectorBound; ++n) {
+  for (uint32_t n = 0; n < difatSectors && !endsChain(d); ++n) {
     auto sec = f.sectorBytes(d);
     if (!sec) return fail("difat sector out of range");
+    if (n >= sectorBound) break;  // every sector read once: the chain loops
     const SpanReader sr(*sec);
     appendFatSectors(fatSectors, sr, 0, entriesPerSector - 1);
     d = sr.u32(f.sectorSize_ - 4);
