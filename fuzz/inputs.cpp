@@ -1,5 +1,8 @@
 #include "inputs.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "common/utf8.h"
@@ -8,6 +11,8 @@
 #include "extract/cfb.h"
 #include "extract/decode.h"
 #include "extract/markup.h"
+#include "extract/readers.h"
+#include "extract/xls_fallback.h"
 
 namespace fuzz {
 namespace {
@@ -51,6 +56,23 @@ void workbook(std::string_view data) {
   auto s = f->stream("Workbook");
   if (!s) s = f->stream("Book");
   if (s) parseStream(*s);
+}
+
+void xlsFallback(std::string_view data) {
+  static const std::string path = "/tmp/fsearch-fuzz-" + std::to_string(::getpid()) + ".xls";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+  if (auto t = extract::xlsText(path)) require(common::validUtf8(*t));
+  try {
+    if (auto sheets = extract::freexlSheets(path)) {
+      for (const auto& s : *sheets) require(s.Rows.size() <= extract::kSheetMaxRows);
+    }
+  } catch (const std::exception&) {
+    // A cell the reader cannot give is a fault Sheets reports.
+  }
+  std::remove(path.c_str());
 }
 
 void textTools(std::string_view data) {

@@ -12,6 +12,9 @@ void compoundFile(std::string_view data);
 // BIFF8 parser: a compound file's "Workbook"/"Book" stream or a bare record
 // stream, down to text lines and grid rows.
 void workbook(std::string_view data);
+// The fallback .xls reader (FreeXL) through xlsText and freexlSheets: the
+// bytes are written to a file of this process first.
+void xlsFallback(std::string_view data);
 // decodeBytes, BinaryStrings, tagStrip, rtfStrip.
 void textTools(std::string_view data);
 

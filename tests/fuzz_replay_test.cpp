@@ -35,13 +35,15 @@ TEST(FuzzReplay, KeptInputs) {
     void (*body)(std::string_view);
   };
   const Target targets[] = {
-      {"fuzz_cfb", fuzz::compoundFile}, {"fuzz_biff", fuzz::workbook}, {"fuzz_text", fuzz::textTools}};
+      {"fuzz_cfb", fuzz::compoundFile}, {"fuzz_biff", fuzz::workbook}, {"fuzz_xls", fuzz::xlsFallback},
+      {"fuzz_text", fuzz::textTools}};
   for (const auto& t : targets) replay(testutil::fixture(std::string("fuzz/") + t.name), t.body);
 }
 
 TEST(FuzzReplay, Seeds) {
   EXPECT_GT(replay(testutil::fixture("xls"), fuzz::compoundFile), 0);
   EXPECT_GT(replay(testutil::fixture("xls"), fuzz::workbook), 0);
+  EXPECT_GT(replay(testutil::fixture("xls"), fuzz::xlsFallback), 0);
   EXPECT_GT(replay(testutil::fixture("text"), fuzz::textTools), 0);
 }
 
