@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/dir_listing.h"
 #include "platform/files.h"
 #include "platform/index_log.h"
+#include "platform/isolated.h"
 #include "platform/paths.h"
 #include "test_util.h"
 
@@ -149,6 +154,18 @@ TEST(IndexLog, MigrateBom) {
   }
   platform::migrateLogBOM(d.file("none.log"));
   EXPECT_FALSE(std::filesystem::exists(d.file("none.log")));
+}
+
+TEST(RunIsolated, ResultErrorAndDeath) {
+  EXPECT_EQ(platform::runIsolated([] { return std::string(200000, 'x'); }).value(), std::string(200000, 'x'));
+  EXPECT_EQ(platform::runIsolated([]() -> std::string { throw std::runtime_error("bad cell"); }).error().message,
+            "bad cell");
+  EXPECT_EQ(platform::runIsolated([]() -> std::string { ::_exit(3); }).error().message, "exited with status 3");
+  EXPECT_EQ(platform::runIsolated([]() -> std::string {
+              std::raise(SIGKILL);
+              return "";
+            }).error().message,
+            "ended by signal 9");
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "platform/isolated.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "common/strfmt.h"
+
+namespace platform {
+namespace {
+
+// The child's answer: one status byte ('+' result, '-' error message)
+// followed by the payload.
+void writeAll(int fd, const std::string& s) {
+  size_t off = 0;
+  while (off < s.size()) {
+    ssize_t n = ::write(fd, s.data() + off, s.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    off += static_cast<size_t>(n);
+  }
+}
+
+[[noreturn]] void childMain(int fd, const std::function<std::string()>& work) {
+  std::string answer;
+  try {
+    answer = "+" + work();
+  } catch (const std::exception& e) {
+    answer = std::string("-") + e.what();
+  } catch (...) {
+    answer = "-unknown fault";
+  }
+  writeAll(fd, answer);
+  ::_exit(0);  // no atexit handlers or stdio flushes of the parent's state
+}
+
+}  // namespace
+
+common::Result<std::string> runIsolated(const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return common::fail(std::string("pipe: ") + std::strerror(errno));
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int err = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return common::fail(std::string("fork: ") + std::strerror(err));
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    childMain(fds[1], work);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) return common::fail(common::strfmt("ended by signal %d", WTERMSIG(status)));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty()) {
+    return common::fail(common::strfmt("exited with status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+  }
+  if (answer[0] == '-') return common::fail(answer.substr(1));
+  return answer.substr(1);
+}
+
+}  // namespace platform
