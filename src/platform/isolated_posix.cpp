@@ -10,6 +10,10 @@
 
 #include "common/strfmt.h"
 
+// Present only in sanitizer builds; a fuzzer sets it to save the input
+// that killed the process.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
 namespace platform {
 namespace {
 
@@ -26,6 +30,8 @@ void writeAll(int fd, const std::string& s) {
 }
 
 [[noreturn]] void childMain(int fd, const std::function<std::string()>& work) {
+  // A fault the child contains is no fault of the parent's.
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
   std::string answer;
   try {
     answer = "+" + work();
