@@ -157,15 +157,21 @@ TEST(IndexLog, MigrateBom) {
 }
 
 TEST(RunIsolated, ResultErrorAndDeath) {
-  EXPECT_EQ(platform::runIsolated([] { return std::string(200000, 'x'); }).value(), std::string(200000, 'x'));
-  EXPECT_EQ(platform::runIsolated([]() -> std::string { throw std::runtime_error("bad cell"); }).error().message,
+  using platform::runIsolated;
+  EXPECT_EQ(runIsolated([] { return std::string(200000, 'x'); }, 60).value(), std::string(200000, 'x'));
+  EXPECT_EQ(runIsolated([]() -> std::string { throw std::runtime_error("bad cell"); }, 60).error().message,
             "bad cell");
-  EXPECT_EQ(platform::runIsolated([]() -> std::string { ::_exit(3); }).error().message, "exited with status 3");
-  EXPECT_EQ(platform::runIsolated([]() -> std::string {
-              std::raise(SIGKILL);
-              return "";
-            }).error().message,
-            "ended by signal 9");
+  EXPECT_EQ(runIsolated([]() -> std::string { ::_exit(3); }, 60).error().message, "exited with status 3");
+  auto killed = [] {
+    std::raise(SIGKILL);
+    return std::string();
+  };
+  EXPECT_EQ(runIsolated(killed, 60).error().message, "ended by signal 9");
+  auto hangs = [] {
+    for (;;) ::pause();
+    return std::string();
+  };
+  EXPECT_EQ(runIsolated(hangs, 1).error().message, "timed out");
 }
 
 }  // namespace

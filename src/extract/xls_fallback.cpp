@@ -88,6 +88,10 @@ class FreeXLBook {
 };
 
 
+// Longest a workbook may take in FreeXL; a minute's work for the largest
+// files that get indexed is far below it.
+constexpr int kFreeXLTimeoutSeconds = 300;
+
 // The child's answer: 'E' and an open error, or 'T' and the result.
 constexpr char kOpenError = 'E';
 constexpr char kResult = 'T';
@@ -182,7 +186,7 @@ common::Result<std::string> withBook(const std::string& path, std::string (*read
     FreeXLBook book;
     if (auto st = book.open(path); !st) return kOpenError + st.error().message;
     return kResult + read(book);
-  });
+  }, kFreeXLTimeoutSeconds);
   if (!answer) throw std::runtime_error("freexl: " + answer.error().message);
   if (answer->empty() || (*answer)[0] != kResult) return common::fail(answer->empty() ? "" : answer->substr(1));
   return answer->substr(1);

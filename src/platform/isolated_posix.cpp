@@ -1,11 +1,15 @@
 #include "platform/isolated.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 
 #include "common/strfmt.h"
@@ -46,7 +50,7 @@ void writeAll(int fd, const std::string& s) {
 
 }  // namespace
 
-common::Result<std::string> runIsolated(const std::function<std::string()>& work) {
+common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return common::fail(std::string("pipe: ") + std::strerror(errno));
   const pid_t pid = ::fork();
@@ -63,7 +67,19 @@ common::Result<std::string> runIsolated(const std::function<std::string()>& work
   ::close(fds[1]);
   std::string answer;
   char buf[65536];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  bool timedOut = false;
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -73,6 +89,7 @@ common::Result<std::string> runIsolated(const std::function<std::string()>& work
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (timedOut) return common::fail("timed out");
   if (WIFSIGNALED(status)) return common::fail(common::strfmt("ended by signal %d", WTERMSIG(status)));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty()) {
     return common::fail(common::strfmt("exited with status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1));
