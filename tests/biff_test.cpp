@@ -205,7 +205,8 @@ TEST(BiffRecords, SplitsAndCuts) {
   EXPECT_EQ(r[0].data, "abc");
   EXPECT_EQ(r[2].id, 0x000A);
   // A record longer than what is left is cut; fewer than 4 bytes end it.
-  auto cut = extract::biffRecords(Bytes().u16(7).u16(100).raw("xy").str() + "", 0);
+  const std::string shortRecord = Bytes().u16(7).u16(100).raw("xy");
+  auto cut = extract::biffRecords(shortRecord, 0);
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].data, "xy");
   EXPECT_TRUE(extract::biffRecords("abc", 0).empty());
@@ -270,7 +271,7 @@ TEST(BiffSheet, CodePageInForceAtEachString) {
   // end of the globals.
   const std::string gbk = "\xD6\xD0";
   auto wb = extract::parseBIFFWorkbook(
-      workbook(format(164, "x"), {{"n" + gbk, label(0, 0, gbk + "\xE9")}}).insert(0, ""));
+      workbook(format(164, "x"), {{"n" + gbk, label(0, 0, gbk + "\xE9")}}));
   ASSERT_TRUE(wb);
   EXPECT_EQ(wb->at(0).Name, "n中");
   std::string stream = workbook(codepage(1252), {{"n\xE9", label(0, 0, "\xE9")}});
