@@ -9,6 +9,7 @@
 #include "extract/biff.h"
 #include "extract/cfb.h"
 #include "extract/readers.h"
+#include "extract/sheets.h"
 #include "extract/text.h"
 #include "extract/xls_fallback.h"
 #include "platform/files.h"
@@ -377,7 +378,10 @@ TEST(BiffFile, RealWorkbook) {
   EXPECT_EQ(sheets->at(0).Rows.back(), (std::vector<std::string>{"间隔", "", "", "第四列"}));
   EXPECT_TRUE(sheets->at(1).Rows.empty());
   EXPECT_EQ(sheets->at(2).Rows.size(), 400u);
-  EXPECT_EQ(extract::xlsSheets(path).value().size(), 3u);
+  auto grids = extract::Sheets(path);
+  ASSERT_TRUE(grids) << grids.error().message;
+  EXPECT_EQ(grids->size(), 3u);
+  EXPECT_EQ(grids->at(0).Rows, sheets->at(0).Rows);
 }
 
 TEST(BiffFile, CodePages) {
@@ -440,7 +444,9 @@ TEST(XlsFallback, ReadsThroughFreeXL) {
   auto bad = extract::xlsText(dir.write("bad.xls", "not a workbook"));
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().message.starts_with("xls open: ")) << bad.error().message;
-  EXPECT_FALSE(extract::xlsSheets(dir.file("bad.xls")));
+  auto grids = extract::Sheets(dir.file("bad.xls"));
+  ASSERT_FALSE(grids);
+  EXPECT_TRUE(grids.error().message.starts_with("xls open: ")) << grids.error().message;
 }
 
 }  // namespace
