@@ -15,6 +15,12 @@ void workbook(std::string_view data);
 // The fallback .xls reader (FreeXL) through xlsText and freexlSheets: the
 // bytes are written to a file of this process first.
 void xlsFallback(std::string_view data);
+// The zip-packaged readers (docx, xlsx, pptx, epub text; xlsx grids) on
+// the bytes written to a file of this process.
+void zipPackages(std::string_view data);
+// PDF page layout: the bytes decode into a media box width and positioned
+// one-character runs.
+void pdfLayout(std::string_view data);
 // decodeBytes, BinaryStrings, tagStrip, rtfStrip.
 void textTools(std::string_view data);
 
