@@ -38,9 +38,13 @@ void writeAll(int fd, const std::string& s) {
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
   std::string answer;
   try {
-    answer = "+" + work();
+    std::string result = work();
+    answer.reserve(result.size() + 1);
+    answer += '+';
+    answer += result;
   } catch (const std::exception& e) {
-    answer = std::string("-") + e.what();
+    answer = '-';
+    answer += e.what();
   } catch (...) {
     answer = "-unknown fault";
   }
