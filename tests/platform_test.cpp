@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/dir_listing.h"
 #include "platform/files.h"
 #include "platform/index_log.h"
+#include "platform/isolated.h"
 #include "platform/paths.h"
 #include "test_util.h"
 
@@ -149,6 +154,24 @@ TEST(IndexLog, MigrateBom) {
   }
   platform::migrateLogBOM(d.file("none.log"));
   EXPECT_FALSE(std::filesystem::exists(d.file("none.log")));
+}
+
+TEST(RunIsolated, ResultErrorAndDeath) {
+  using platform::runIsolated;
+  EXPECT_EQ(runIsolated([] { return std::string(200000, 'x'); }, 60).value(), std::string(200000, 'x'));
+  EXPECT_EQ(runIsolated([]() -> std::string { throw std::runtime_error("bad cell"); }, 60).error().message,
+            "bad cell");
+  EXPECT_EQ(runIsolated([]() -> std::string { ::_exit(3); }, 60).error().message, "exited with status 3");
+  auto killed = [] {
+    std::raise(SIGKILL);
+    return std::string();
+  };
+  EXPECT_EQ(runIsolated(killed, 60).error().message, "ended by signal 9");
+  auto hangs = [] {
+    for (;;) ::pause();
+    return std::string();
+  };
+  EXPECT_EQ(runIsolated(hangs, 1).error().message, "timed out");
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "inputs.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
+#include "extract/binary_strings.h"
+#include "extract/biff.h"
+#include "extract/cfb.h"
+#include "extract/decode.h"
+#include "extract/markup.h"
+#include "extract/pdf_layout.h"
+#include "extract/sheet_readers.h"
+#include "extract/readers.h"
+#include "extract/xls_fallback.h"
+
+namespace fuzz {
+namespace {
+
+void require(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void parseStream(std::string_view stream) {
+  auto sheets = extract::parseBIFFWorkbook(stream);
+  if (!sheets) return;
+  for (const auto& sheet : *sheets) {
+    require(common::validUtf8(sheet.Name));
+    for (const auto& row : *sheet.Rows) {
+      require(common::validUtf8(row.line()));
+      auto cells = row.dense(extract::kSheetMaxCells);
+      require(cells.size() <= extract::kSheetMaxCells);
+      for (const auto& c : cells) require(common::validUtf8(c));
+    }
+  }
+}
+
+}  // namespace
+
+void compoundFile(std::string_view data) {
+  auto f = extract::openCFB(std::string(data));
+  if (!f) return;
+  for (const auto& [name, st] : f->streams()) {
+    auto s = f->stream(name);
+    require(!s || s->size() <= static_cast<uint64_t>(st.size));
+  }
+}
+
+void workbook(std::string_view data) {
+  if (!data.starts_with("\xD0\xCF\x11\xE0")) {
+    parseStream(data);
+    return;
+  }
+  auto f = extract::openCFB(std::string(data));
+  if (!f) return;
+  auto s = f->stream("Workbook");
+  if (!s) s = f->stream("Book");
+  if (s) parseStream(*s);
+}
+
+// The readers that take a path get the input through a file of this
+// process, removed afterwards.
+class InputFile {
+ public:
+  InputFile(std::string_view data, const char* ext)
+      : path_("/tmp/fsearch-fuzz-" + std::to_string(::getpid()) + ext) {
+    if (std::FILE* f = std::fopen(path_.c_str(), "wb")) {
+      std::fwrite(data.data(), 1, data.size(), f);
+      std::fclose(f);
+    }
+  }
+  ~InputFile() { std::remove(path_.c_str()); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void xlsFallback(std::string_view data) {
+  const InputFile file(data, ".xls");
+  const std::string& path = file.path();
+  if (auto t = extract::xlsText(path)) require(common::validUtf8(*t));
+  try {
+    if (auto sheets = extract::freexlSheets(path)) {
+      for (const auto& s : *sheets) require(s.Rows.size() <= extract::kSheetMaxRows);
+    }
+  } catch (const std::exception&) {
+    // A cell the reader cannot give is a fault Sheets reports.
+  }
+}
+
+void zipPackages(std::string_view data) {
+  const InputFile file(data, ".xlsx");
+  for (auto reader : {extract::docxText, extract::xlsxText, extract::pptxText, extract::epubText}) {
+    (void)reader(file.path());
+  }
+  if (auto sheets = extract::xlsxSheets(file.path())) {
+    for (const auto& s : *sheets) {
+      require(s.Rows.size() <= extract::kSheetMaxRows);
+      for (const auto& row : s.Rows) require(row.size() <= extract::kSheetMaxCells);
+    }
+  }
+}
+
+void pdfLayout(std::string_view data) {
+  // 2 bytes of media box width, then 9 bytes per run: a character and four
+  // signed 16-bit numbers in eighths (x, y, advance, font size).
+  static const char* const kChars[] = {" ", "a", "B", "1", ".", "中", "文", "，", "\u00A0", "-"};
+  auto i16 = [&](size_t off) {
+    return static_cast<int16_t>(static_cast<uint8_t>(data[off]) | static_cast<uint8_t>(data[off + 1]) << 8);
+  };
+  if (data.size() < 2) return;
+  const double media = i16(0) / 8.0;
+  std::vector<extract::textRun> runs;
+  for (size_t off = 2; off + 9 <= data.size() && runs.size() < 4096; off += 9) {
+    const auto pick = static_cast<uint8_t>(data[off]) % (sizeof kChars / sizeof kChars[0]);
+    runs.push_back({kChars[pick], i16(off + 1) / 8.0, i16(off + 3) / 8.0, i16(off + 5) / 8.0, i16(off + 7) / 8.0});
+  }
+  std::string out;
+  extract::layoutPage(runs, media, out);
+  require(common::validUtf8(out));
+}
+
+void textTools(std::string_view data) {
+  require(common::validUtf8(extract::decodeBytes(data)));
+  require(common::validUtf8(extract::BinaryStrings(data)));
+  (void)extract::tagStrip(data);
+  (void)extract::rtfStrip(data);
+}
+
+}  // namespace fuzz

@@ -1,0 +1,27 @@
+// What each fuzz target does with one input. Shared by the libFuzzer
+// targets and by the test that replays the inputs they once crashed on.
+// A broken invariant ends the process (__builtin_trap).
+#pragma once
+
+#include <string_view>
+
+namespace fuzz {
+
+// Compound file reader: open, then read every stream listed.
+void compoundFile(std::string_view data);
+// BIFF8 parser: a compound file's "Workbook"/"Book" stream or a bare record
+// stream, down to text lines and grid rows.
+void workbook(std::string_view data);
+// The fallback .xls reader (FreeXL) through xlsText and freexlSheets: the
+// bytes are written to a file of this process first.
+void xlsFallback(std::string_view data);
+// The zip-packaged readers (docx, xlsx, pptx, epub text; xlsx grids) on
+// the bytes written to a file of this process.
+void zipPackages(std::string_view data);
+// PDF page layout: the bytes decode into a media box width and positioned
+// one-character runs.
+void pdfLayout(std::string_view data);
+// decodeBytes, BinaryStrings, tagStrip, rtfStrip.
+void textTools(std::string_view data);
+
+}  // namespace fuzz

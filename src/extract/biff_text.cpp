@@ -1,0 +1,93 @@
+// The parsed workbook as searchable text and as preview grids.
+#include "common/utf8.h"
+#include "extract/biff.h"
+#include "extract/readers.h"
+#include "extract/text.h"
+
+namespace extract {
+namespace {
+
+// Past this many bytes of valid UTF-8 the text holds more than kTextCap
+// characters, so Text would cut everything that follows: it is not built.
+constexpr size_t kTextBuildLimit = 4 * kTextCap;
+
+bool spaceAt(std::string_view s, size_t i, size_t& len) {
+  const common::Decoded d = common::decodeAt(s, i);
+  len = d.len;
+  return d.valid && common::isSpace(d.cp);
+}
+
+}  // namespace
+
+std::string_view trimSpace(std::string_view s) {
+  size_t len;
+  while (!s.empty() && spaceAt(s, 0, len)) s.remove_prefix(len);
+  while (!s.empty()) {
+    // Start of the last code point: back over at most 3 continuation bytes.
+    size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    if (!spaceAt(s, start, len) || start + len != s.size()) break;
+    s.remove_suffix(len);
+  }
+  return s;
+}
+
+std::vector<std::string> biffRow::dense(size_t maxCells) const {
+  std::vector<std::string> out(std::min(width(), maxCells));
+  for (const biffCell& c : cells) {
+    if (c.col >= out.size()) break;
+    out[c.col] = c.text;
+  }
+  return out;
+}
+
+std::string biffRow::line() const {
+  // The dense row joined with single blanks: a gap of k columns is k + 1
+  // blanks between two texts. Leading blanks are trimmed anyway.
+  std::string out;
+  size_t next = 0;  // column the next text would stand at
+  for (const biffCell& c : cells) {
+    if (next > 0 || c.col > 0) out.append(next == 0 ? 0 : c.col - next + 1, ' ');
+    out += c.text;
+    next = c.col + size_t{1};
+  }
+  return std::string(trimSpace(out));
+}
+
+common::Result<std::string> biffText(const std::string& path) {
+  auto sheets = biffParseFile(path);
+  if (!sheets) return std::unexpected(sheets.error());
+  std::string out;
+  for (const biffSheet& sheet : *sheets) {
+    if (out.size() > kTextBuildLimit) break;
+    out += "\n# ";
+    out += sheet.Name;
+    out += '\n';
+    for (const biffRow& row : *sheet.Rows) {
+      if (out.size() > kTextBuildLimit) break;
+      std::string line = row.line();
+      if (line.empty()) continue;
+      out += line;
+      out += '\n';
+    }
+  }
+  if (trimSpace(out).empty()) return common::fail("biff: no text extracted");
+  return out;
+}
+
+common::Result<std::vector<Sheet>> biffSheets(const std::string& path) {
+  auto sheets = biffParseFile(path);
+  if (!sheets) return std::unexpected(sheets.error());
+  std::vector<Sheet> out;
+  out.reserve(sheets->size());
+  for (const biffSheet& sheet : *sheets) {
+    Sheet s{sheet.Name, {}};
+    const size_t rows = std::min(sheet.Rows->size(), kSheetMaxRows);
+    s.Rows.reserve(rows);
+    for (size_t i = 0; i < rows; ++i) s.Rows.push_back((*sheet.Rows)[i].dense(kSheetMaxCells));
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+}  // namespace extract

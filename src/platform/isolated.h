@@ -1,0 +1,21 @@
+// Runs a piece of work in a child process, so that a crash inside a
+// third-party library it calls (a segmentation fault cannot be caught)
+// ends only the child, and the memory the library takes goes with it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/error.h"
+
+namespace platform {
+
+// Calls work in a child process and returns the bytes it returned. An
+// exception in work comes back as an error with its message; a child that
+// dies comes back as "ended by signal N" or "exited with status N". A child
+// still running after timeoutSeconds (it may loop, or wait on a lock that
+// another thread of the parent held when it was forked) is killed:
+// "timed out".
+common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds);
+
+}  // namespace platform
