@@ -188,10 +188,12 @@ TEST(RunReport, ThrottleUnderConcurrentCalls) {
     });
   }
   threads.clear();
-  // The clock stands still: a report only for a change of percentage or the last file.
+  // The clock stands still: a report only for a change of percentage or the
+  // last file. Threads at different percentages interleave, so the exact
+  // number varies; most offers must still be dropped.
   EXPECT_EQ(lastFileReports.load(), kThreads);
   EXPECT_GE(reports.load(), 101);
-  EXPECT_LE(reports.load(), kThreads * 101 + kThreads);
+  EXPECT_LT(reports.load(), kThreads * kTotal / 4);
 }
 
 TEST(RunReport, DurationFormat) {
