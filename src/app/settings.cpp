@@ -26,22 +26,6 @@ std::string repairUtf8(std::string_view text) {
   return out;
 }
 
-void take(const Json& obj, const char* key, std::vector<std::string>& out) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return;
-  if (it->is_null()) {
-    out.clear();
-    return;
-  }
-  if (!it->is_array()) return;
-  std::vector<std::string> v;
-  for (const auto& e : *it) {
-    if (!e.is_string()) return;
-    v.push_back(e.get<std::string>());
-  }
-  out = std::move(v);
-}
-
 bool asInt(const Json& j, int& out) {
   if (j.is_number_unsigned()) {
     auto u = j.get<uint64_t>();
@@ -58,7 +42,17 @@ bool asInt(const Json& j, int& out) {
   return false;
 }
 
-void take(const Json& obj, const char* key, std::vector<int>& out) {
+bool asElement(const Json& j, std::string& out) {
+  if (!j.is_string()) return false;
+  out = j.get<std::string>();
+  return true;
+}
+
+bool asElement(const Json& j, int& out) { return asInt(j, out); }
+
+// A list is taken whole or not at all; null reads as empty.
+template <class T>
+void take(const Json& obj, const char* key, std::vector<T>& out) {
   auto it = obj.find(key);
   if (it == obj.end()) return;
   if (it->is_null()) {
@@ -66,11 +60,11 @@ void take(const Json& obj, const char* key, std::vector<int>& out) {
     return;
   }
   if (!it->is_array()) return;
-  std::vector<int> v;
+  std::vector<T> v;
   for (const auto& e : *it) {
-    int n = 0;
-    if (!asInt(e, n)) return;
-    v.push_back(n);
+    T x{};
+    if (!asElement(e, x)) return;
+    v.push_back(std::move(x));
   }
   out = std::move(v);
 }

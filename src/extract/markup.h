@@ -6,6 +6,9 @@
 
 namespace extract {
 
+// Every match of "<[^>]*>" replaced by with.
+std::string replaceTags(std::string_view s, std::string_view with);
+
 // Tags to blanks, the six named entities and numeric character references
 // decoded in one pass, white space collapsed to single blanks.
 std::string tagStrip(std::string_view s);

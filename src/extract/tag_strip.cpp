@@ -6,25 +6,6 @@
 namespace extract {
 namespace {
 
-// "<[^>]*>" replaced by a blank. A "<" with no ">" after it matches nothing,
-// and then no later "<" can match either.
-std::string replaceTags(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t lt = s.find('<', i);
-    if (lt == std::string_view::npos) break;
-    size_t gt = s.find('>', lt + 1);
-    if (gt == std::string_view::npos) break;
-    out.append(s.substr(i, lt - i));
-    out += ' ';
-    i = gt + 1;
-  }
-  out.append(s.substr(i));
-  return out;
-}
-
 // A numeric reference "&#123;" or "&#x1F;" at s[i]; returns its length or 0.
 size_t numericRef(std::string_view s, size_t i, char32_t& cp) {
   size_t j = i + 2;
@@ -99,8 +80,27 @@ std::string decodeEntities(std::string_view s) {
 
 }  // namespace
 
+std::string replaceTags(std::string_view s, std::string_view with) {
+  // "<[^>]*>": a "<" with no ">" after it matches nothing, and then no later
+  // "<" can match either.
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t lt = s.find('<', i);
+    if (lt == std::string_view::npos) break;
+    size_t gt = s.find('>', lt + 1);
+    if (gt == std::string_view::npos) break;
+    out.append(s.substr(i, lt - i));
+    out.append(with);
+    i = gt + 1;
+  }
+  out.append(s.substr(i));
+  return out;
+}
+
 std::string tagStrip(std::string_view s) {
-  return common::collapseSpace(decodeEntities(replaceTags(s)));
+  return common::collapseSpace(decodeEntities(replaceTags(s, " ")));
 }
 
 }  // namespace extract

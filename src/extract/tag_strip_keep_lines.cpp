@@ -6,23 +6,6 @@
 namespace extract {
 namespace {
 
-// "<[^>]*>" deleted. Once a "<" has no ">" after it, no later "<" has one.
-std::string deleteTags(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t lt = s.find('<', i);
-    if (lt == std::string_view::npos) break;
-    size_t gt = s.find('>', lt + 1);
-    if (gt == std::string_view::npos) break;
-    out.append(s.substr(i, lt - i));
-    i = gt + 1;
-  }
-  out.append(s.substr(i));
-  return out;
-}
-
 std::string decodeXmlEntities(std::string_view s) {
   struct Named {
     std::string_view name;
@@ -82,7 +65,7 @@ std::string_view trimSpace(std::string_view s) {
 }  // namespace
 
 std::string tagStripKeepLines(std::string_view s) {
-  const std::string text = decodeXmlEntities(deleteTags(s));
+  const std::string text = decodeXmlEntities(replaceTags(s, ""));
   std::string out;
   out.reserve(text.size());
   std::string_view rest = text;
