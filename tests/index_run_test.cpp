@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/paths.h"
 #include "store/scan.h"
 #include "store/sqlite.h"
 #include "store/store.h"
@@ -139,6 +140,33 @@ TEST_F(RunTest, UnchangedTouchedAndRemoved) {
   EXPECT_EQ(ftsCount("old words"), 0);
   EXPECT_EQ(ftsCount("new words"), 1);
   EXPECT_EQ(ftsCount("vanishing"), 0);
+}
+
+TEST_F(RunTest, MissingVectorsAreBackfilledOnce) {
+  tree_.write("a.txt", "刹车片更换记录");
+  tree_.write("b.txt", "invoice totals");
+  run({tree_.path()});
+  auto vecRows = [&] {
+    auto c = st_->acquire();
+    auto q = store::sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM vecs");
+    return q->step().value_or(false) ? q->int64(0) : -1;
+  };
+  ASSERT_EQ(vecRows(), 2);
+  EXPECT_EQ(st_->BackfillVectors().value_or(-1), 0);  // nothing missing
+
+  {  // rows without vectors, as an index from before vectors were kept has
+    auto c = st_->acquire();
+    ASSERT_TRUE(store::sql::exec(c->db(), "DELETE FROM vecs"));
+  }
+  EXPECT_TRUE(st_->Search("刹车片", {.Mode = "semantic"})->empty());
+  auto again = run({tree_.path()});
+  EXPECT_EQ(again.stats.Added + again.stats.Updated, 0);
+  EXPECT_EQ(vecRows(), 2);
+  EXPECT_TRUE(logged("语义向量补建完成：2 个文件"));
+  auto hits = st_->Search("刹车片", {.Mode = "semantic"});
+  ASSERT_TRUE(hits);
+  ASSERT_EQ(hits->size(), 1u);
+  EXPECT_EQ(platform::baseName((*hits)[0].Path), "a.txt");
 }
 
 TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {

@@ -125,10 +125,12 @@ std::optional<sparseVec> vectorize(std::string_view text) {
   std::vector<kv> ranked;
   ranked.reserve(dims.size());
   for (const auto& [d, v] : dims) ranked.push_back({d, v});
-  // Ties broken by dimension so that a text always gives the same vector.
-  std::sort(ranked.begin(), ranked.end(),
-            [](const kv& a, const kv& b) { return a.v != b.v ? a.v > b.v : a.d < b.d; });
-  if (ranked.size() > kVecKeep) ranked.resize(kVecKeep);
+  // Ties broken by dimension so that a text always gives the same vector;
+  // the order is total, so only the kept head needs sorting.
+  const size_t keep = std::min(ranked.size(), kVecKeep);
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
+                    [](const kv& a, const kv& b) { return a.v != b.v ? a.v > b.v : a.d < b.d; });
+  ranked.resize(keep);
   double norm = 0;
   for (const auto& e : ranked) norm += e.v * e.v;
   norm = std::sqrt(norm);

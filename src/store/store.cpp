@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <ctime>
 #include <filesystem>
@@ -158,9 +159,15 @@ Result<int64_t> Store::Count() {
 Result<std::unordered_map<std::string, FileMeta>> Store::Existing() {
   auto c = acquire();
   if (!c) return std::unexpected(c.error());
+  std::unordered_map<std::string, FileMeta> out;
+  // Sized up front: rehashing a map of every indexed path shows in a re-run.
+  auto sized = sql::forEachRow(c->db(), "SELECT count(*) FROM files", {}, [&](const sql::Stmt& r) {
+    out.reserve(static_cast<size_t>(std::max<int64_t>(0, r.int64(0))));
+    return false;
+  });
+  if (!sized) return std::unexpected(sized.error());
   auto st = sql::Stmt::prepare(c->db(), "SELECT id, path, name, ext, mtime, size FROM files");
   if (!st) return std::unexpected(st.error());
-  std::unordered_map<std::string, FileMeta> out;
   for (;;) {
     auto row = st->step();
     if (!row) return std::unexpected(row.error());

@@ -41,6 +41,18 @@ Result<int64_t> Store::BackfillVectors() {
   {
     auto c = acquire();
     if (!c) return std::unexpected(c.error());
+    // Most runs leave nothing to backfill. Asking with row ids alone scans the
+    // path index, not every row's stored text, which an unchanged re-run
+    // would otherwise pay for in full.
+    bool any = false;
+    auto probe = sql::forEachRow(c->db(),
+                                 "SELECT 1 FROM files WHERE id NOT IN (SELECT file_id FROM vecs) LIMIT 1",
+                                 {}, [&](const sql::Stmt&) {
+                                   any = true;
+                                   return false;
+                                 });
+    if (!probe) return std::unexpected(probe.error());
+    if (!any) return 0;
     auto st = sql::Stmt::prepare(c->db(),
                                  "SELECT f.id, f.name, f.content FROM files f\n"
                                  "\t\tLEFT JOIN vecs v ON v.file_id = f.id WHERE v.file_id IS NULL");
