@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cfb_builder.h"
+#include "common/utf8.h"
 #include "extract/biff.h"
 #include "extract/cfb.h"
 #include "extract/readers.h"
@@ -264,7 +265,7 @@ TEST(BiffSheet, SparseRowsAndColumns) {
   auto far = extract::parseBIFFWorkbook(workbook("", {{"S", label(0, 0, "a") + label(0, 16384, "b")}}));
   ASSERT_TRUE(far);
   EXPECT_EQ(far->at(0).Rows->at(0).line(), "a" + std::string(16384, ' ') + "b");
-  EXPECT_EQ(extract::trimSpace("\u3000 x\t\u00A0"), "x");
+  EXPECT_EQ(common::trimSpace("\u3000 x\t\u00A0"), "x");
 }
 
 TEST(BiffSheet, CodePageInForceAtEachString) {

@@ -89,19 +89,22 @@ std::string collapseSpace(std::string_view s) {
 }
 
 std::string_view trimSpace(std::string_view s) {
-  size_t first = 0;
-  size_t end = 0;
-  bool seen = false;
-  for (size_t i = 0; i < s.size();) {
-    Decoded d = decodeAt(s, i);
-    if (!(d.valid && isSpace(d.cp))) {
-      if (!seen) first = i;
-      seen = true;
-      end = i + d.len;
-    }
-    i += d.len;
+  // Looks at the ends only: a whole document can be trimmed this way.
+  auto spaceAt = [&](size_t i, size_t& len) {
+    const Decoded d = decodeAt(s, i);
+    len = d.len;
+    return d.valid && isSpace(d.cp);
+  };
+  size_t len;
+  while (!s.empty() && spaceAt(0, len)) s.remove_prefix(len);
+  while (!s.empty()) {
+    // Start of the last code point: back over at most 3 continuation bytes.
+    size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    if (!spaceAt(start, len) || start + len != s.size()) break;
+    s.remove_suffix(len);
   }
-  return seen ? s.substr(first, end - first) : std::string_view{};
+  return s;
 }
 
 size_t countChars(std::string_view s) {

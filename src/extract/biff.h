@@ -83,9 +83,6 @@ double rkValue(uint32_t rk);
 common::Result<std::vector<biffSheet>> parseBIFFWorkbook(std::string_view stream);
 common::Result<std::vector<biffSheet>> biffParseFile(const std::string& path);
 
-// s without Unicode white space at either end.
-std::string_view trimSpace(std::string_view s);
-
 // Sheets as the grid preview takes them: every sheet, at most
 // kSheetMaxRows rows of kSheetMaxCells cells.
 common::Result<std::vector<Sheet>> biffSheets(const std::string& path);

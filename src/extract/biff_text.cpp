@@ -11,26 +11,7 @@ namespace {
 // characters, so Text would cut everything that follows: it is not built.
 constexpr size_t kTextBuildLimit = 4 * kTextCap;
 
-bool spaceAt(std::string_view s, size_t i, size_t& len) {
-  const common::Decoded d = common::decodeAt(s, i);
-  len = d.len;
-  return d.valid && common::isSpace(d.cp);
-}
-
 }  // namespace
-
-std::string_view trimSpace(std::string_view s) {
-  size_t len;
-  while (!s.empty() && spaceAt(s, 0, len)) s.remove_prefix(len);
-  while (!s.empty()) {
-    // Start of the last code point: back over at most 3 continuation bytes.
-    size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    if (!spaceAt(s, start, len) || start + len != s.size()) break;
-    s.remove_suffix(len);
-  }
-  return s;
-}
 
 std::vector<std::string> biffRow::dense(size_t maxCells) const {
   std::vector<std::string> out(std::min(width(), maxCells));
@@ -51,7 +32,7 @@ std::string biffRow::line() const {
     out += c.text;
     next = c.col + size_t{1};
   }
-  return std::string(trimSpace(out));
+  return std::string(common::trimSpace(out));
 }
 
 common::Result<std::string> biffText(const std::string& path) {
@@ -71,7 +52,7 @@ common::Result<std::string> biffText(const std::string& path) {
       out += '\n';
     }
   }
-  if (trimSpace(out).empty()) return common::fail("biff: no text extracted");
+  if (common::trimSpace(out).empty()) return common::fail("biff: no text extracted");
   return out;
 }
 

@@ -1,10 +1,20 @@
 // Markup and RTF to plain text.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace extract {
+
+struct NamedEntity {
+  std::string_view name;  // with its "&" and ";"
+  std::string_view text;
+};
+
+// The named entities of the table, and numeric character references when
+// numeric is set, decoded in one pass; any other "&" stays as written.
+std::string decodeEntities(std::string_view s, std::span<const NamedEntity> named, bool numeric);
 
 // Every match of "<[^>]*>" replaced by with.
 std::string replaceTags(std::string_view s, std::string_view with);

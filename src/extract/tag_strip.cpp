@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "common/utf8.h"
@@ -34,17 +35,16 @@ size_t numericRef(std::string_view s, size_t i, char32_t& cp) {
   return j + 1 - i;
 }
 
-std::string decodeEntities(std::string_view s) {
-  struct Named {
-    std::string_view name;
-    std::string_view text;
-  };
-  static constexpr std::array<Named, 6> kNamed{{{"&lt;", "<"},
-                                                {"&gt;", ">"},
-                                                {"&amp;", "&"},
-                                                {"&quot;", "\""},
-                                                {"&#39;", "'"},
-                                                {"&nbsp;", " "}}};
+constexpr std::array<NamedEntity, 6> kHtmlEntities{{{"&lt;", "<"},
+                                                   {"&gt;", ">"},
+                                                   {"&amp;", "&"},
+                                                   {"&quot;", "\""},
+                                                   {"&#39;", "'"},
+                                                   {"&nbsp;", " "}}};
+
+}  // namespace
+
+std::string decodeEntities(std::string_view s, std::span<const NamedEntity> named, bool numeric) {
   std::string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -53,18 +53,15 @@ std::string decodeEntities(std::string_view s) {
     if (amp == std::string_view::npos) break;
     out.append(s.substr(i, amp - i));
     i = amp;
-    bool done = false;
-    for (const auto& n : kNamed) {
-      if (s.substr(i, n.name.size()) == n.name) {
-        out.append(n.text);
-        i += n.name.size();
-        done = true;
-        break;
-      }
+    auto hit = std::find_if(named.begin(), named.end(),
+                            [&](const NamedEntity& n) { return s.substr(i, n.name.size()) == n.name; });
+    if (hit != named.end()) {
+      out.append(hit->text);
+      i += hit->name.size();
+      continue;
     }
-    if (done) continue;
     char32_t cp;
-    if (i + 1 < s.size() && s[i + 1] == '#') {
+    if (numeric && i + 1 < s.size() && s[i + 1] == '#') {
       if (size_t len = numericRef(s, i, cp)) {
         common::appendUtf8(out, cp);
         i += len;
@@ -77,8 +74,6 @@ std::string decodeEntities(std::string_view s) {
   out.append(s.substr(i));
   return out;
 }
-
-}  // namespace
 
 std::string replaceTags(std::string_view s, std::string_view with) {
   // "<[^>]*>": a "<" with no ">" after it matches nothing, and then no later
@@ -100,7 +95,7 @@ std::string replaceTags(std::string_view s, std::string_view with) {
 }
 
 std::string tagStrip(std::string_view s) {
-  return common::collapseSpace(decodeEntities(replaceTags(s, " ")));
+  return common::collapseSpace(decodeEntities(replaceTags(s, " "), kHtmlEntities, true));
 }
 
 }  // namespace extract

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/strfmt.h"
+#include "common/utf8.h"
 #include "extract/biff.h"
 #include "extract/fault_guard.h"
 #include "extract/readers.h"
@@ -110,7 +111,7 @@ std::string textOf(FreeXLBook& book) {
         if (c > 0) line += ' ';
         line += book.cell(r, c);
       }
-      const std::string_view trimmed = trimSpace(line);
+      const std::string_view trimmed = common::trimSpace(line);
       if (!trimmed.empty()) out.append(trimmed).append("\n");
     }
   }
