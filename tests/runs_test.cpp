@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
-#include "app/roots.h"
-#include "app/run_report.h"
-#include "app/search_texts.h"
+#include "app/shell/roots.h"
+#include "app/shell/run_report.h"
+#include "app/shell/search_texts.h"
 
 namespace {
 

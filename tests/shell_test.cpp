@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/logs.h"
+#include "app/shell/logs.h"
 #include "platform/index_log.h"
-#include "app/settings.h"
+#include "app/shell/settings.h"
 #include "platform/files.h"
 #include "test_util.h"
 

@@ -1,6 +1,9 @@
 #include "app/app_context.h"
 
-#include "app/root_sources.h"
+#include <QDesktopServices>
+#include <QFileDialog>
+
+#include "app/runs/root_sources.h"
 #include "platform/data_dir.h"
 
 namespace app {
@@ -11,14 +14,16 @@ AppContext::AppContext(std::string dataFolder)
       indexPath(dataDir + "/index.db"),
       indexLog(dataDir + "/" + kIndexLogName),
       listDrives(machineDrives),
-      listPriorityRoots(machinePriorityRoots) {}
+      listPriorityRoots(machinePriorityRoots),
+      openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      chooseFolder([](QWidget* parent, const QString& title) {
+        return QFileDialog::getExistingDirectory(parent, title);
+      }) {}
 
 void AppContext::joinTasks() {
   if (indexTask.joinable()) indexTask.join();
   if (searchTask.joinable()) searchTask.join();
 }
-
-void AppContext::saveSettings() const { (void)app::saveSettings(settingsPath, settings); }
 
 store::LogFn AppContext::storeLogf() const {
   const IndexLog* log = &indexLog;

@@ -3,6 +3,10 @@
 // that are not atomic; other threads read only the atomics and the store.
 #pragma once
 
+#include <QString>
+#include <QUrl>
+
+class QWidget;
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -10,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/logs.h"
-#include "app/settings.h"
+#include "app/shell/logs.h"
+#include "app/shell/settings.h"
 #include "store/store.h"
 
 namespace app {
@@ -31,7 +35,6 @@ struct AppContext {
   // until the task that uses it has finished.
   std::shared_ptr<store::Store> store;
   IndexLog indexLog;
-  bool autoStartOn = false;  // remembered at start (autostart entry present)
 
   // Set once the main window exists, cleared when it is destroyed.
   std::atomic<MainWindow*> window{nullptr};
@@ -43,20 +46,20 @@ struct AppContext {
   // real machine is indexed.
   std::function<std::vector<std::string>()> listDrives;
   std::function<std::vector<std::string>()> listPriorityRoots;
+  // Opens a file or folder with the desktop's associated program, and the
+  // folder-browse dialog (the chosen folder, empty when cancelled). Tests
+  // replace both so that nothing is started and no dialog waits.
+  std::function<bool(const QUrl&)> openUrl;
+  std::function<QString(QWidget* parent, const QString& title)> chooseFolder;
 
   // The one index run and the one search that may be going; joined before
   // the application object goes away (see joinTasks).
   std::jthread indexTask;
   std::jthread searchTask;
-  // The drive roots the automatic updater saw last: filled by
-  // startAutoWatcher, then compared and replaced on the window's thread.
-  std::vector<std::string> knownDrives;
 
   // Waits for the index run and the search in flight.
   void joinTasks();
 
-  // Saves the settings record; failures are dropped.
-  void saveSettings() const;
   // The store's log callback: lines go to the index log.
   store::LogFn storeLogf() const;
 };

@@ -2,54 +2,47 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QComboBox>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTranslator>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include "app/app_context.h"
-#include "app/app_icon.h"
-#include "app/main_window.h"
-#include "app/startup_hooks.h"
-#include "app/window_font.h"
+#include "app/runs/index_controller.h"
+#include "app/window/app_icon.h"
+#include "app/window/main_window.h"
+#include "app/window/window_font.h"
+#include "common/sleep.h"
 
 namespace app {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Sleeps for d unless stop is requested first; false when stopped.
-bool sleepFor(std::stop_token stop, std::chrono::milliseconds d) {
-  std::mutex mu;
-  std::condition_variable_any cv;
-  std::unique_lock lock(mu);
-  // The wait's result says only whether the predicate held, never whether
-  // stop was requested: ask the token.
-  cv.wait_for(lock, stop, d, [] { return false; });
-  return !stop.stop_requested();
-}
+// Where the window first appears.
+constexpr QRect kFirstBounds(0, 0, 1240, 800);
 
 // Posts fn to the window's thread, where it runs only if the window still exists.
-void postToLiveWindow(MainWindow* w, void (*fn)(MainWindow&)) {
+void postToLiveWindow(MainWindow* w, void (*fn)(QMainWindow&)) {
   QPointer<MainWindow> guard(w);
-  postToWindow([guard, fn] {
-    if (guard) fn(*guard);
-  });
+  QMetaObject::invokeMethod(
+      qApp,
+      [guard, fn] {
+        if (guard) fn(*guard);
+      },
+      Qt::QueuedConnection);
 }
 
 // Waits for the window, then finishes it in two steps 300 ms apart.
 void startupSetup(AppContext& ctx, std::stop_token stop) {
   MainWindow* w = nullptr;
   while (!(w = ctx.window.load())) {
-    if (!sleepFor(stop, 50ms)) return;
+    if (!common::sleepFor(stop, 50ms)) return;
   }
   postToLiveWindow(w, startupStepA);
-  if (!sleepFor(stop, 300ms)) return;
+  if (!common::sleepFor(stop, 300ms)) return;
   postToLiveWindow(w, startupStepB);
 }
 
@@ -86,22 +79,19 @@ QString firstStatusText(const common::Result<int64_t>& count, size_t customDirs)
       .arg(customDirs);
 }
 
-void startupStepA(MainWindow& w) {
-  w.restorePlacement();
-  w.applyColumnWidths();
-  w.ctx().columnsApplied.store(true);
-  w.refreshSizeChecks();
-  w.setupTray();
-  w.attachCloseHandler();
+void startupStepA(QMainWindow& window) {
+  static_cast<MainWindow&>(window).ctx().columnsApplied.store(true);
 }
 
-void startupStepB(MainWindow& w) {
+void startupStepB(QMainWindow& window) {
+  auto& w = static_cast<MainWindow&>(window);
   if (QIcon icon = appIconCached(); !icon.isNull()) w.setWindowIcon(icon);
-  w.dirCombo->setCurrentIndex(0);
-  w.fieldCombo->setCurrentIndex(0);
-  w.modeCombo->setCurrentIndex(0);
-  w.refreshTypeBtn();
+  w.resetChoices();
   w.refreshCountLbl();
+}
+
+QMainWindow* buildMainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds) {
+  return new MainWindow(ctx, firstStatus, bounds);
 }
 
 int runMain(int argc, char** argv) {
@@ -133,16 +123,12 @@ int runMain(int argc, char** argv) {
   {
     ctx.store->SetExclude(ctx.settings.ExcludedDirs);
     store::MaxFileSize.store(maxFileBytes(ctx.settings.MaxFileMB));
-    ctx.autoStartOn = autoStartEnabled();
     // The scope list and the history are filled by the window as it is built.
     const QString firstStatus = firstStatusText(ctx.store->Count(), ctx.settings.CustomDirs.size());
-    const QRect bounds = initialWindowBounds();
+    const QRect bounds = kFirstBounds;
 
     // Declared after the application object: joined before it goes away.
     std::jthread setup([&ctx](std::stop_token st) { startupSetup(ctx, st); });
-    std::jthread boundsWatcher([&ctx](std::stop_token st) { watchWindowBounds(ctx, st); });
-    std::jthread columnsWatcher([&ctx](std::stop_token st) { watchColumnWidths(ctx, st); });
-    std::jthread updater = startAutoWatcher(ctx);
 
     try {
       auto* w = new MainWindow(ctx, firstStatus, bounds);  // deletes itself on close
@@ -151,6 +137,7 @@ int runMain(int argc, char** argv) {
         QApplication::quit();
       });
       ctx.window.store(w);
+      w->indexController().startAutoUpdates();
       status = QApplication::exec();
     } catch (const std::exception& e) {
       errorBox(QStringLiteral("运行错误"), QString::fromUtf8(e.what()));

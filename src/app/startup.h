@@ -1,6 +1,7 @@
 // The program's entry and its start-up sequence.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -8,10 +9,11 @@
 
 #include "common/error.h"
 
+class QMainWindow;
+
 namespace app {
 
 struct AppContext;
-class MainWindow;
 
 // True when any argument after the program name is exactly "/background".
 bool hasBackgroundSwitch(const std::vector<std::string>& args);
@@ -20,10 +22,14 @@ bool hasBackgroundSwitch(const std::vector<std::string>& args);
 QString firstStatusText(const common::Result<int64_t>& count, size_t customDirs);
 
 // Finishing steps posted to the window's thread once it exists:
-// A restores placement and columns, ticks the size menu, creates the tray;
-// B sets the icon, the first drop-down entries and the side label.
-void startupStepA(MainWindow& w);
-void startupStepB(MainWindow& w);
+// A marks the columns as applied; B sets the icon, the first drop-down
+// entries and the side label.
+void startupStepA(QMainWindow& w);
+void startupStepB(QMainWindow& w);
+
+// The main window over ctx, shown unless ctx says the program started in
+// the background; it deletes itself when closed.
+QMainWindow* buildMainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds);
 
 // The whole program: returns the process's exit status.
 int runMain(int argc, char** argv);

@@ -1,6 +1,8 @@
 // Index runs from the window: roots, busy state, end reports, postponement,
 // the reset, and the adding of a custom folder. Roots are private folders.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStringListModel>
@@ -8,9 +10,10 @@
 #include <condition_variable>
 #include <filesystem>
 
-#include "app/result_model.h"
-#include "app/settings.h"
-#include "app/startup_hooks.h"
+#include "app/filters/scope_filter.h"
+#include "app/shell/roots.h"
+#include "app/shell/settings.h"
+#include "app/window/result_model.h"
 #include "app_test_util.h"
 #include "platform/files.h"
 #include "window_fixture.h"
@@ -29,8 +32,9 @@ class RunsTest : public WindowTest {
     }
     return dir.file(name);
   }
-  QString status() const { return window->statusLabel->text(); }
-  bool idle() const { return !window->indexBusy; }
+  QString status() const { return find<QLabel>("statusLabel")->text(); }
+  app::ScopeFilter* scope() const { return find<app::ScopeFilter>("scopeFilter"); }
+  bool idle() const { return !runs()->busy(); }
   std::string log() const { return platform::readWholeFile(ctx->indexLog.path()).value_or(""); }
   static int occurrences(const std::string& text, const std::string& what) {
     int n = 0;
@@ -41,51 +45,51 @@ class RunsTest : public WindowTest {
 
 TEST_F(RunsTest, FirstRunAtFullSpeedThenAutomaticReports) {
   priority = {tree("docs", 3)};
-  auto* w = build();
-  w->startIndex(false, false);
-  EXPECT_TRUE(w->indexBusy);
+  build();
+  runs()->startIndex(false, false);
+  EXPECT_TRUE(runs()->busy());
   EXPECT_EQ(status(), q("首次使用：正在全速建立索引，期间可以照常搜索…"));
-  w->startIndex(false, false);  // busy: ignored without a word
-  w->startIndex(true, true);
+  runs()->startIndex(false, false);  // busy: ignored without a word
+  runs()->startIndex(true, true);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_TRUE(status().startsWith(q("索引完成：共 3 个文件（新增 3，更新 0，移除 0，读取失败 0），耗时 ")))
       << status().toStdString();
   EXPECT_EQ(occurrences(log(), "开始索引（"), 1) << log();
   EXPECT_NE(log().find("开始索引（手动），目录：" + priority[0]), std::string::npos);
   EXPECT_EQ(occurrences(log(), "索引结束：新增 3，更新 0，移除 0，失败 0，err=<nil>"), 1);
-  EXPECT_EQ(w->progressBar->value(), 0);
+  EXPECT_EQ(find<QProgressBar>("progressBar")->value(), 0);
 
   // Nothing changed: the short ready text.
-  w->startIndex(true, false);
+  runs()->startIndex(true, false);
   EXPECT_EQ(status(), q("正在自动索引…"));
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_EQ(status(), q("就绪 · 已索引 3 个文件"));
 
   dir.write("docs/new.txt", "新的");
   std::filesystem::remove(dir.file("docs/sub/f0.txt"));
-  w->startIndex(true, true);
+  runs()->startIndex(true, true);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_EQ(status(), q("自动更新完成 · 已索引 3 个文件（新增 1，更新 0，移除 1）"));
-  EXPECT_EQ(w->sideLabel->text(), q("已索引 3 个文件"));
+  EXPECT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 3 个文件"));
 }
 
 TEST_F(RunsTest, RootsByKindOfRunAndScope) {
   priority = {tree("prio", 1)};
   drives = {tree("driveA", 1)};
   ctx->settings.CustomDirs = {tree("custom", 1), dir.file("prio/sub")};
-  auto* w = build();
-  EXPECT_EQ(w->hotRoots(), (std::vector<std::string>{priority[0], dir.file("custom")}));
-  EXPECT_EQ(w->collectRoots(),
+  build();
+  EXPECT_EQ(runs()->hotRoots(), (std::vector<std::string>{priority[0], dir.file("custom")}));
+  EXPECT_EQ(runs()->collectRoots(),
             (std::vector<std::string>{priority[0], dir.file("custom"), drives[0]}));
-  EXPECT_EQ(w->effectiveRoots(), w->collectRoots());
+  EXPECT_EQ(app::effectiveRoots(scope()->scopePrefix(), runs()->collectRoots()), runs()->collectRoots());
   // The scope list: all, the drive, the two custom folders, the picker.
-  ASSERT_EQ(w->dirCombo->count(), 5);
-  w->dirCombo->setCurrentIndex(1);
-  EXPECT_EQ(w->effectiveRoots(), drives);
+  ASSERT_EQ(find<QComboBox>("dirCombo")->count(), 5);
+  find<QComboBox>("dirCombo")->setCurrentIndex(1);
+  EXPECT_EQ(app::effectiveRoots(scope()->scopePrefix(), runs()->collectRoots()), drives);
   // A custom folder hidden inside a priority root is still a scope of its own.
-  w->dirCombo->setCurrentIndex(3);
-  EXPECT_EQ(w->effectiveRoots(), std::vector<std::string>{dir.file("prio/sub")});
-  w->startIndex(false, false);
+  find<QComboBox>("dirCombo")->setCurrentIndex(3);
+  EXPECT_EQ(app::effectiveRoots(scope()->scopePrefix(), runs()->collectRoots()), std::vector<std::string>{dir.file("prio/sub")});
+  find<QPushButton>("refreshButton")->click();
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_NE(log().find("开始索引（手动），目录：" + dir.file("prio/sub") + "\n"), std::string::npos)
       << log();
@@ -93,43 +97,43 @@ TEST_F(RunsTest, RootsByKindOfRunAndScope) {
 }
 
 TEST_F(RunsTest, NoRootsBoxOnlyForManualRuns) {
-  auto* w = build();
+  build();
   {
     apptest::BoxAnswerer boxes;
-    w->startIndex(true, true);
+    runs()->startIndex(true, true);
     QTest::qWait(50);
     EXPECT_TRUE(boxes.texts.isEmpty());
-    w->startIndex(false, false);
+    runs()->startIndex(false, false);
     EXPECT_EQ(boxes.titles, QStringList{q("提示")});
     EXPECT_EQ(boxes.texts, QStringList{q("没有可索引的目录。")});
   }
-  EXPECT_FALSE(w->indexBusy);
+  EXPECT_FALSE(runs()->busy());
   EXPECT_EQ(log(), "");
 }
 
 TEST_F(RunsTest, EndReportWaitsForAnOpenListAtMostEightTimes) {
   priority = {tree("docs", 2)};
-  auto* w = build();
-  w->show();
-  w->postponeMs = 30;
-  w->startIndex(false, false);
+  build();
+  window->show();
+  runs()->setPostponeMs(30);
+  runs()->startIndex(false, false);
   const QString started = status();
-  w->modeCombo->showPopup();
-  ASSERT_TRUE(w->anyComboDropped());
+  find<QComboBox>("modeCombo")->showPopup();
+  ASSERT_TRUE(find<QComboBox>("modeCombo")->view()->isVisible());
   // The run ends, but the report waits while the list is open: at most 8 × 30 ms.
   QTest::qWait(120);
-  EXPECT_TRUE(w->indexBusy);
+  EXPECT_TRUE(runs()->busy());
   EXPECT_EQ(status(), started);
   ASSERT_TRUE(waitFor([&] { return idle(); }, 5000));
-  EXPECT_TRUE(w->anyComboDropped());  // reported although the list is still open
-  EXPECT_EQ(w->lastPostpones, 8);
+  EXPECT_TRUE(find<QComboBox>("modeCombo")->view()->isVisible());  // reported although the list is still open
+  EXPECT_EQ(runs()->lastPostpones(), 8);
   EXPECT_TRUE(status().startsWith(q("索引完成：共 2 个文件"))) << status().toStdString();
   EXPECT_EQ(occurrences(log(), "索引结束"), 1);
-  w->modeCombo->hidePopup();
+  find<QComboBox>("modeCombo")->hidePopup();
 
-  w->startIndex(false, false);
+  runs()->startIndex(false, false);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
-  EXPECT_EQ(w->lastPostpones, 0);
+  EXPECT_EQ(runs()->lastPostpones(), 0);
 }
 
 // Holds every extraction of the run until released.
@@ -154,12 +158,12 @@ TEST_F(RunsTest, ResetRefusedWhileARunGoesOn) {
     gate->cv.wait(l, [&] { return gate->open; });
     return platform::readWholeFile(path);
   });
-  auto* w = build();
+  build();
   const store::Store* before = ctx->store.get();
-  w->startIndex(false, false);
+  runs()->startIndex(false, false);
   {
     apptest::BoxAnswerer boxes(QMessageBox::Yes);
-    w->resetAll();
+    runs()->resetAll();
     EXPECT_EQ(boxes.texts, QStringList{q("正在建立索引，请等索引结束后再重置。")});
   }
   EXPECT_EQ(ctx->store.get(), before);  // neither closed nor replaced
@@ -174,22 +178,22 @@ TEST_F(RunsTest, ResetEmptiesIndexAndFoldersButKeepsHistory) {
   ctx->settings.TypeNames = {"PDF 文档"};
   ctx->settings.History = {"合同"};
   ctx->settings.ExcludedDirs = {dir.file("docs/sub")};
-  auto* w = build();
-  w->startIndex(false, false);
+  build();
+  runs()->startIndex(false, false);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   ASSERT_EQ(*ctx->store->Count(), 2);
-  w->dirCombo->setCurrentIndex(1);
-  w->resultModel->setHits({store::Hit{}});
+  find<QComboBox>("dirCombo")->setCurrentIndex(1);
+  searches()->model()->setHits({store::Hit{}});
 
   {  // Anything but Yes changes nothing.
     apptest::BoxAnswerer boxes(QMessageBox::No);
-    w->resetAll();
+    runs()->resetAll();
     EXPECT_EQ(boxes.titles, QStringList{q("确认重置")});
   }
   EXPECT_EQ(ctx->settings.CustomDirs.size(), 1u);
   {
     apptest::BoxAnswerer boxes(QMessageBox::Yes);
-    w->resetAll();
+    runs()->resetAll();
     EXPECT_EQ(boxes.texts,
               QStringList{q("将清空索引和已添加的文件夹（不删除你的任何文件），确定吗？")});
   }
@@ -197,45 +201,45 @@ TEST_F(RunsTest, ResetEmptiesIndexAndFoldersButKeepsHistory) {
   EXPECT_TRUE(ctx->settings.TypeNames.empty());
   EXPECT_EQ(ctx->settings.History, std::vector<std::string>{"合同"});
   EXPECT_EQ(app::loadSettings(ctx->settingsPath).History, std::vector<std::string>{"合同"});
-  EXPECT_EQ(w->dirCombo->currentIndex(), 0);
-  EXPECT_EQ(w->dirCombo->count(), 2);  // 全部目录, 自定义
-  EXPECT_EQ(w->resultModel->rowCount(), 0);
+  EXPECT_EQ(find<QComboBox>("dirCombo")->currentIndex(), 0);
+  EXPECT_EQ(find<QComboBox>("dirCombo")->count(), 2);  // 全部目录, 自定义
+  EXPECT_EQ(searches()->model()->rowCount(), 0);
   ASSERT_TRUE(ctx->store);
   EXPECT_EQ(*ctx->store->Count(), 0);
   EXPECT_EQ(status(), q("已索引 0 个文件 · 自定义目录 0 个 · 当前范围：全盘"));
 
   // The exclude list still applies to the next run.
-  w->startIndex(false, false);
+  runs()->startIndex(false, false);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_EQ(*ctx->store->Count(), 0);
 }
 
 TEST_F(RunsTest, NothingTouchesTheIndexAfterAFailedReopen) {
   priority = {tree("docs", 1)};
-  auto* w = build();
+  build();
   ctx->indexPath = dir.file("missing/folder/index.db");  // cannot be created
   {
     apptest::BoxAnswerer boxes(QMessageBox::Yes);
-    w->resetAll();
+    runs()->resetAll();
     ASSERT_EQ(boxes.titles.size(), 2);
     EXPECT_EQ(boxes.titles[1], q("错误"));
     EXPECT_TRUE(boxes.texts[1].startsWith(q("重建索引库失败："))) << boxes.texts[1].toStdString();
   }
   EXPECT_FALSE(ctx->store);
-  w->startIndex(false, false);
-  EXPECT_FALSE(w->indexBusy);
+  runs()->startIndex(false, false);
+  EXPECT_FALSE(runs()->busy());
   EXPECT_EQ(status(), q("索引库未打开，请重新启动程序"));
-  w->startIndex(true, true);
-  EXPECT_FALSE(w->indexBusy);
-  w->queryCombo->setEditText(q("正文"));
-  w->doSearch();
-  EXPECT_FALSE(w->searchBusy);
+  runs()->startIndex(true, true);
+  EXPECT_FALSE(runs()->busy());
+  find<QComboBox>("queryCombo")->setEditText(q("正文"));
+  find<QPushButton>("searchButton")->click();
+  EXPECT_FALSE(searches()->busy());
   EXPECT_EQ(status(), q("搜索出错：索引库未打开，请重新启动程序"));
-  w->refreshStatusIdle();
+  call("refreshStatusIdle");
   EXPECT_EQ(status(), q("就绪"));
   {
     apptest::BoxAnswerer boxes(QMessageBox::No);
-    w->resetAll();  // asks again; the answer No leaves things as they are
+    runs()->resetAll();  // asks again; the answer No leaves things as they are
   }
 }
 
@@ -244,20 +248,20 @@ TEST_F(RunsTest, AddingACustomFolder) {
   const std::string fresh = tree("fresh", 2);
   ctx->settings.CustomDirs = {existing};
   drives = {tree("drive", 1)};
-  auto* w = build();
+  build();
   QString pick;
-  w->chooseFolder = [&](const QString& title) {
+  chooseFolder = [&](const QString& title) {
     EXPECT_EQ(title, q("选择要索引的文件夹"));
     return pick;
   };
 
-  w->pickCustomFolder();  // cancelled
+  scope()->pickCustomFolder();  // cancelled
   EXPECT_EQ(ctx->settings.CustomDirs.size(), 1u);
 
   pick = QString::fromStdString(existing);
   {
     apptest::BoxAnswerer boxes;
-    w->pickCustomFolder();
+    scope()->pickCustomFolder();
     EXPECT_EQ(boxes.titles, QStringList{q("提示")});
     EXPECT_EQ(boxes.texts, QStringList{q("这个文件夹已经添加过了。")});
   }
@@ -266,14 +270,14 @@ TEST_F(RunsTest, AddingACustomFolder) {
   pick = QString::fromStdString(fresh);
   {
     apptest::BoxAnswerer boxes(QMessageBox::Yes);
-    w->pickCustomFolder();
+    scope()->pickCustomFolder();
     ASSERT_EQ(boxes.titles, QStringList{q("已添加")});
     EXPECT_EQ(boxes.texts[0], q("已添加：") + pick + q("\n现在开始索引这个文件夹吗？"));
   }
   EXPECT_EQ(ctx->settings.CustomDirs, (std::vector<std::string>{existing, fresh}));
   EXPECT_EQ(app::loadSettings(ctx->settingsPath).CustomDirs, ctx->settings.CustomDirs);
-  EXPECT_EQ(w->dirCombo->currentIndex(), 3);  // after 全部目录, the drive and the first folder
-  EXPECT_EQ(w->scopePrefix(), fresh);
+  EXPECT_EQ(find<QComboBox>("dirCombo")->currentIndex(), 3);  // after 全部目录, the drive and the first folder
+  EXPECT_EQ(scope()->scopePrefix(), fresh);
   // Yes started a run over the new folder alone.
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_EQ(*ctx->store->Count(), 2);
@@ -281,52 +285,49 @@ TEST_F(RunsTest, AddingACustomFolder) {
 }
 
 TEST_F(RunsTest, ChoosingTheLastScopeEntryPicksAFolderOnce) {
-  auto* w = build();
+  build();
   int picks = 0;
-  w->chooseFolder = [&](const QString&) {
+  chooseFolder = [&](const QString&) {
     ++picks;
     return QString();
   };
-  w->dirCombo->setCurrentIndex(w->dirCombo->count() - 1);
-  EXPECT_EQ(w->dirCombo->currentIndex(), 0);  // back to 全部目录 at once
-  w->dirCombo->setCurrentIndex(w->dirCombo->count() - 1);
-  ASSERT_TRUE(waitFor([&] { return picks > 0 && !w->customPickPending; }));
+  find<QComboBox>("dirCombo")->setCurrentIndex(find<QComboBox>("dirCombo")->count() - 1);
+  EXPECT_EQ(find<QComboBox>("dirCombo")->currentIndex(), 0);  // back to 全部目录 at once
+  find<QComboBox>("dirCombo")->setCurrentIndex(find<QComboBox>("dirCombo")->count() - 1);
+  ASSERT_TRUE(waitFor([&] { return picks > 0; }));
   QTest::qWait(20);
   EXPECT_EQ(picks, 1);
 }
 
 TEST_F(RunsTest, UpdaterRunsFirstThenOnNewDrives) {
-  auto* w = build();
-  ctx->window.store(w);
+  build();
   const std::string usb = tree("usb", 2);
   app::UpdaterTiming fast{std::chrono::milliseconds(10), std::chrono::milliseconds(20),
                           std::chrono::hours(1)};
-  std::jthread updater = app::startAutoWatcher(*ctx, fast);
+  runs()->startAutoUpdates(fast);
   // The first automatic run finds no roots and says nothing.
   QTest::qWait(60);
-  EXPECT_FALSE(w->indexBusy);
+  EXPECT_FALSE(runs()->busy());
   {
     std::lock_guard l(rootsMu);
     drives = {usb};
   }
-  ASSERT_TRUE(waitFor([&] { return w->dirCombo->count() == 3; }));  // the new drive is listed
+  ASSERT_TRUE(waitFor([&] { return find<QComboBox>("dirCombo")->count() == 3; }));  // the new drive is listed
   ASSERT_TRUE(waitFor([&] { return idle() && ctx->store->Count().value_or(0) == 2; }));
   EXPECT_NE(log().find("开始索引（自动），目录：" + usb), std::string::npos);
-  updater = {};
-  ctx->window.store(nullptr);
 }
 
 TEST_F(RunsTest, NewDriveWithAutoIndexOffIsOnlyListed) {
   ctx->settings.AutoIndex = false;
-  auto* w = build();
+  build();
   drives = {tree("usb", 1)};
-  w->checkNewDrives(drives);
-  EXPECT_EQ(w->dirCombo->count(), 3);
-  EXPECT_FALSE(w->indexBusy);
-  w->dirCombo->showPopup();
-  w->checkNewDrives({});  // a tick while the scope list is open is skipped
-  EXPECT_EQ(ctx->knownDrives, drives);
-  w->dirCombo->hidePopup();
+  runs()->checkNewDrives(drives);
+  EXPECT_EQ(find<QComboBox>("dirCombo")->count(), 3);
+  EXPECT_FALSE(runs()->busy());
+  find<QComboBox>("dirCombo")->showPopup();
+  runs()->checkNewDrives({});  // a tick while the scope list is open is skipped
+  EXPECT_EQ(runs()->knownDrives(), drives);
+  find<QComboBox>("dirCombo")->hidePopup();
 }
 
 }  // namespace

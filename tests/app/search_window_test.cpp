@@ -5,14 +5,17 @@
 #include <QFileIconProvider>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringListModel>
 #include <QTableView>
 #include <filesystem>
 
-#include "app/app_icon.h"
-#include "app/icons.h"
-#include "app/result_model.h"
-#include "app/settings.h"
+#include "app/window/app_icon.h"
+#include "app/filters/scope_filter.h"
+#include "app/window/icons.h"
+#include "app/window/search_bar.h"
+#include "app/window/result_model.h"
+#include "app/shell/settings.h"
 #include "app_test_util.h"
 #include "window_fixture.h"
 
@@ -36,15 +39,19 @@ class SearchWindowTest : public WindowTest {
   }
   // Types query, runs the search and waits for its completion.
   void search(const QString& query, int mode = 0) {
-    window->modeCombo->setCurrentIndex(mode);
-    window->queryCombo->setEditText(query);
-    window->doSearch();
-    ASSERT_TRUE(waitFor([&] { return !window->searchBusy; }));
+    find<QComboBox>("modeCombo")->setCurrentIndex(mode);
+    find<QComboBox>("queryCombo")->setEditText(query);
+    find<QPushButton>("searchButton")->click();
+    ASSERT_TRUE(waitFor([&] { return !searches()->busy(); }));
   }
-  QString status() const { return window->statusLabel->text(); }
+  QString status() const { return find<QLabel>("statusLabel")->text(); }
+  QStringList history() const {
+    auto* m = qobject_cast<QStringListModel*>(find<QComboBox>("queryCombo")->model());
+    return m ? m->stringList() : QStringList();
+  }
   QStringList row(int r) const {
     QStringList out;
-    for (int c = 0; c < 4; ++c) out << window->resultModel->cellText(r, c);
+    for (int c = 0; c < 4; ++c) out << searches()->model()->cellText(r, c);
     return out;
   }
 };
@@ -52,13 +59,13 @@ class SearchWindowTest : public WindowTest {
 TEST_F(SearchWindowTest, EmptyQueryDoesNothing) {
   auto* w = build();
   const QString before = status();
-  w->queryCombo->setEditText(q("  \t "));
-  w->doSearch();
-  EXPECT_FALSE(w->searchBusy);
+  find<QComboBox>("queryCombo")->setEditText(q("  \t "));
+  find<QPushButton>("searchButton")->click();
+  EXPECT_FALSE(searches()->busy());
   EXPECT_EQ(w->windowTitle(), q("Tarnwick"));
   EXPECT_EQ(status(), before);
   EXPECT_TRUE(ctx->settings.History.empty());
-  EXPECT_EQ(w->historyModel->rowCount(), 0);
+  EXPECT_EQ(history().size(), 0);
 }
 
 TEST_F(SearchWindowTest, HistoryTitleAndTrimmedQuery) {
@@ -66,29 +73,29 @@ TEST_F(SearchWindowTest, HistoryTitleAndTrimmedQuery) {
   ctx->settings.History = {"旧的", "合同"};
   auto* w = build();
   search(q("  合同 "));
-  EXPECT_EQ(w->queryCombo->currentText(), q("合同"));
+  EXPECT_EQ(find<QComboBox>("queryCombo")->currentText(), q("合同"));
   EXPECT_EQ(w->windowTitle(), q("合同 - Tarnwick"));
   EXPECT_EQ(ctx->settings.History, (std::vector<std::string>{"合同", "旧的"}));
-  EXPECT_EQ(w->historyModel->stringList(), (QStringList{q("合同"), q("旧的")}));
+  EXPECT_EQ(history(), (QStringList{q("合同"), q("旧的")}));
   EXPECT_EQ(app::loadSettings(ctx->settingsPath).History, ctx->settings.History);
   for (int i = 1; i <= 20; ++i) search(QString::number(i));
-  EXPECT_EQ(w->historyModel->rowCount(), 20);
-  EXPECT_EQ(w->historyModel->stringList().front(), q("20"));
-  EXPECT_EQ(w->historyModel->stringList().back(), q("1"));  // 合同 and 旧的 pushed out
+  EXPECT_EQ(history().size(), 20);
+  EXPECT_EQ(history().front(), q("20"));
+  EXPECT_EQ(history().back(), q("1"));  // 合同 and 旧的 pushed out
 }
 
 TEST_F(SearchWindowTest, SecondRequestWhileBusyIsDropped) {
   add({{"/d/a.txt", "合同 内容"}});
-  auto* w = build();
-  w->queryCombo->setEditText(q("合同"));
-  w->doSearch();
-  ASSERT_TRUE(w->searchBusy);
+  build();
+  find<QComboBox>("queryCombo")->setEditText(q("合同"));
+  find<QPushButton>("searchButton")->click();
+  ASSERT_TRUE(searches()->busy());
   EXPECT_EQ(status(), q("正在搜索…"));
-  w->queryCombo->setEditText(q("别的"));
-  w->doSearch();  // dropped: not even in the history
+  find<QComboBox>("queryCombo")->setEditText(q("别的"));
+  find<QPushButton>("searchButton")->click();  // dropped: not even in the history
   EXPECT_EQ(ctx->settings.History, std::vector<std::string>{"合同"});
-  ASSERT_TRUE(waitFor([&] { return !w->searchBusy; }));
-  EXPECT_EQ(w->resultModel->rowCount(), 1);
+  ASSERT_TRUE(waitFor([&] { return !searches()->busy(); }));
+  EXPECT_EQ(searches()->model()->rowCount(), 1);
 }
 
 TEST_F(SearchWindowTest, ThinNormalResultIsToppedUp) {
@@ -102,24 +109,24 @@ TEST_F(SearchWindowTest, ThinNormalResultIsToppedUp) {
        {"/e/2.txt", "zebra"},
        {"/e/3.txt", "zebra"},
        {"/e/4.txt", "zebra"}});
-  auto* w = build();
+  build();
   search(q("制动片"));
-  ASSERT_EQ(w->resultModel->rowCount(), 5) << status().toStdString();
+  ASSERT_EQ(searches()->model()->rowCount(), 5) << status().toStdString();
   for (int r = 0; r < 3; ++r) EXPECT_FALSE(row(r)[0].contains(q("（语义）"))) << r;
   QStringList added{row(3)[0], row(4)[0]};
   added.sort();
   EXPECT_EQ(added, (QStringList{q("b1.md（语义）"), q("b2.md（语义）")}));
   EXPECT_TRUE(status().startsWith(q("返回 5 个结果，耗时 "))) << status().toStdString();
   EXPECT_TRUE(status().endsWith(q(" 秒，搜索完成。（含 2 个语义相近结果）"))) << status().toStdString();
-  EXPECT_EQ(w->resultTable->currentIndex().row(), 0);
+  EXPECT_EQ(find<QTableView>("resultTable")->currentIndex().row(), 0);
 
   search(q("zebra"));  // exactly five: no top-up
-  EXPECT_EQ(w->resultModel->rowCount(), 5);
+  EXPECT_EQ(searches()->model()->rowCount(), 5);
   EXPECT_TRUE(status().endsWith(q("搜索完成。"))) << status().toStdString();
 
   for (int mode : {1, 2, 3, 4}) {  // other modes: never topped up
     search(q("制动片"), mode);
-    for (int r = 0; r < w->resultModel->rowCount(); ++r) {
+    for (int r = 0; r < searches()->model()->rowCount(); ++r) {
       EXPECT_EQ(row(r)[0].contains(q("（语义）")), mode == 4) << mode;
     }
     EXPECT_FALSE(status().contains(q("语义相近"))) << mode;
@@ -130,45 +137,43 @@ TEST_F(SearchWindowTest, LimitTextAndRegexError) {
   std::vector<Doc> docs;
   for (int i = 0; i < 500; ++i) docs.push_back({"/many/" + std::to_string(i) + ".txt", "gamma"});
   add(docs);
-  auto* w = build();
+  build();
   search(q("gamma"));
-  EXPECT_EQ(w->resultModel->rowCount(), 500);
+  EXPECT_EQ(searches()->model()->rowCount(), 500);
   EXPECT_TRUE(status().startsWith(q("返回 500 个结果（已达显示上限），耗时 "))) << status().toStdString();
 
   search(q("gam("), 2);
   EXPECT_TRUE(status().startsWith(q("搜索出错："))) << status().toStdString();
   EXPECT_GT(status().size(), q("搜索出错：").size());
-  EXPECT_EQ(w->resultModel->rowCount(), 500);  // the old results stay
+  EXPECT_EQ(searches()->model()->rowCount(), 500);  // the old results stay
 
   search(q("nothing-here"));
-  EXPECT_EQ(w->resultModel->rowCount(), 0);
-  EXPECT_EQ(w->previewLabel->text(), q("（没有找到匹配的文件）"));
-  EXPECT_TRUE(w->previewEdit->toPlainText().isEmpty());
+  EXPECT_EQ(searches()->model()->rowCount(), 0);
+  EXPECT_EQ(find<QLabel>("previewLabel")->text(), q("（没有找到匹配的文件）"));
+  EXPECT_TRUE(find<QPlainTextEdit>("previewEdit")->toPlainText().isEmpty());
 }
 
 TEST_F(SearchWindowTest, OptionsFromTheSearchBar) {
-  auto* w = build();
-  w->modeCombo->setCurrentIndex(3);
-  w->fieldCombo->setCurrentIndex(2);
-  auto o = w->currentOpts();
-  EXPECT_EQ(o.Limit, 500);
-  EXPECT_EQ(o.Mode, "fts");
-  EXPECT_EQ(o.Scope, "content");
-  EXPECT_EQ(o.PathPrefix, "");
-  EXPECT_TRUE(o.Exts.empty());
+  build();
+  find<QComboBox>("modeCombo")->setCurrentIndex(3);
+  find<QComboBox>("fieldCombo")->setCurrentIndex(2);
+  EXPECT_EQ(find<app::SearchBar>("searchBar")->mode(), "fts");
+  auto* scope = find<app::ScopeFilter>("scopeFilter");
+  EXPECT_EQ(scope->field(), "content");
+  EXPECT_EQ(scope->scopePrefix(), "");
 }
 
 TEST_F(SearchWindowTest, ResultCells) {
   add({{"/d/sub/报告.docx", "季度 报告"}, {"/d/README", "季度"}});
-  auto* w = build();
+  build();
   search(q("季度"));
-  ASSERT_EQ(w->resultModel->rowCount(), 2);
+  ASSERT_EQ(searches()->model()->rowCount(), 2);
   QStringList names{row(0)[0], row(1)[0]};
   const int docx = row(0)[0] == q("报告.docx") ? 0 : 1;
   const QString when = QString::fromStdString(store::FormatTime(1700000000));
   EXPECT_EQ(row(docx), (QStringList{q("报告.docx"), when, q("/d/sub"), q("DOCX")}));
   EXPECT_EQ(row(1 - docx), (QStringList{q("README"), when, q("/d"), QString()}));
-  auto* m = w->resultModel;
+  auto* m = searches()->model();
   EXPECT_EQ(m->columnCount(), 4);
   EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), q("目录"));
   EXPECT_TRUE(m->data(m->index(0, 0), Qt::DecorationRole).canConvert<QIcon>());
@@ -209,13 +214,13 @@ TEST_F(SearchWindowTest, IndexThenSearchEndToEnd) {
   fs::copy_file(testutil::fixture("text/zh-libreoffice.rtf"), root + "/zh.rtf");
   priority = {root};
   ASSERT_EQ(*ctx->store->Count(), 0);
-  auto* w = build();
-  w->startIndex(false, false);
-  ASSERT_TRUE(waitFor([&] { return !w->indexBusy; }));
+  build();
+  runs()->startIndex(false, false);
+  ASSERT_TRUE(waitFor([&] { return !runs()->busy(); }));
   EXPECT_TRUE(status().startsWith(q("索引完成：共 4 个文件（新增 4，"))) << status().toStdString();
 
   search(q("A-1024"));
-  ASSERT_EQ(w->resultModel->rowCount(), 3) << status().toStdString();
+  ASSERT_EQ(searches()->model()->rowCount(), 3) << status().toStdString();
   QStringList rows{row(0).join('|'), row(1).join('|'), row(2).join('|')};
   rows.sort();
   EXPECT_TRUE(rows[0].startsWith(q("gbk.txt|"))) << rows[0].toStdString();
@@ -225,10 +230,10 @@ TEST_F(SearchWindowTest, IndexThenSearchEndToEnd) {
   EXPECT_TRUE(rows[2].startsWith(q("zh.rtf|")));
   EXPECT_TRUE(rows[2].endsWith(QString::fromStdString("|" + root + "|RTF")));
   EXPECT_TRUE(status().startsWith(q("返回 3 个结果，耗时 ")));
-  EXPECT_EQ(w->resultTable->currentIndex().row(), 0);
+  EXPECT_EQ(find<QTableView>("resultTable")->currentIndex().row(), 0);
 
   search(q("引号"));
-  ASSERT_GE(w->resultModel->rowCount(), 1);
+  ASSERT_GE(searches()->model()->rowCount(), 1);
   EXPECT_EQ(row(0)[0], q("named.html"));
   EXPECT_EQ(row(0)[3], q("HTML"));
 }

@@ -1,15 +1,18 @@
-// A main window over a store in a temporary data folder.
+// A main window over a store in a temporary data folder; its panes and
+// controllers are found by their object names.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
 #include <memory>
 #include <mutex>
 
 #include "../test_util.h"
 #include "app/app_context.h"
-#include "app/main_window.h"
+#include "app/runs/index_controller.h"
+#include "app/runs/search_controller.h"
 #include "app/startup.h"
 
 class WindowTest : public ::testing::Test {
@@ -28,6 +31,11 @@ class WindowTest : public ::testing::Test {
       std::lock_guard lock(rootsMu);
       return priority;
     };
+    ctx->openUrl = [this](const QUrl& u) {
+      opened.push_back(u);
+      return true;
+    };
+    ctx->chooseFolder = [this](QWidget*, const QString& title) { return chooseFolder(title); };
   }
   void TearDown() override {
     ctx->joinTasks();
@@ -46,21 +54,33 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(tx->Commit());
   }
 
-  app::MainWindow* build() {
+  QMainWindow* build() {
     QString first = app::firstStatusText(ctx->store->Count(), ctx->settings.CustomDirs.size());
-    window = new app::MainWindow(*ctx, first, QRect(0, 0, 1240, 800));
+    window = app::buildMainWindow(*ctx, first, QRect(0, 0, 1240, 800));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->openUrl = [this](const QUrl& u) {
-      opened.push_back(u);
-      return true;
-    };
     return window;
   }
 
+  // The window's part of that object name and type; fails the test when missing.
+  template <class T = QWidget>
+  T* find(const char* name) const {
+    T* found = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  app::IndexController* runs() const { return find<app::IndexController>("indexController"); }
+  app::SearchController* searches() const {
+    return find<app::SearchController>("searchController");
+  }
+  // Calls one of the window's public slots by name.
+  void call(const char* slot) { QMetaObject::invokeMethod(window, slot); }
+
   testutil::TempDir dir;
   std::unique_ptr<app::AppContext> ctx;
-  app::MainWindow* window = nullptr;
+  QMainWindow* window = nullptr;
   std::vector<QUrl> opened;
+  // The folder-browse dialog's answer; tests replace it.
+  std::function<QString(const QString&)> chooseFolder = [](const QString&) { return QString(); };
   std::mutex rootsMu;  // the updater asks for drives on its own thread
   std::vector<std::string> drives, priority;
 };

@@ -19,12 +19,21 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/commands.h"
-#include "app/window_font.h"
+#include "app/window/search_bar.h"
+#include "app/window/window_commands.h"
+#include "app/window/window_font.h"
 #include "platform/files.h"
 #include "window_fixture.h"
 
 namespace {
+
+class WindowTest : public ::WindowTest {
+ protected:
+  void setStatus(const QString& text) {
+    QMetaObject::invokeMethod(window, "setStatus", Q_ARG(QString, text));
+  }
+  app::WindowCommands* commands() const { return find<app::WindowCommands>("windowCommands"); }
+};
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -102,78 +111,78 @@ TEST_F(WindowTest, NamedWidgetsExistWithTheirTexts) {
   for (const auto& e : widgets) {
     auto* found = w->findChild<QWidget*>(QString::fromLatin1(e.name));
     ASSERT_NE(found, nullptr) << e.name;
-    EXPECT_STREQ(found->metaObject()->className(), e.className) << e.name;
+    EXPECT_TRUE(found->inherits(e.className)) << e.name;
   }
 
   // Texts of buttons and labels.
-  EXPECT_EQ(w->searchButton->text(), q("开始"));
-  EXPECT_EQ(w->refreshButton->text(), q("立即刷新"));
-  EXPECT_EQ(w->prevMatchButton->text(), q("上一个匹配"));
-  EXPECT_EQ(w->nextMatchButton->text(), q("下一个匹配"));
-  EXPECT_EQ(w->previewLabel->text(), q("（在左侧点选一个文件，这里预览全文）"));
-  EXPECT_EQ(w->matchLabel->text(), "");
-  EXPECT_EQ(w->sideLabel->text(), "");
+  EXPECT_EQ(find<QPushButton>("searchButton")->text(), q("开始"));
+  EXPECT_EQ(find<QPushButton>("refreshButton")->text(), q("立即刷新"));
+  EXPECT_EQ(find<QPushButton>("prevMatchButton")->text(), q("上一个匹配"));
+  EXPECT_EQ(find<QPushButton>("nextMatchButton")->text(), q("下一个匹配"));
+  EXPECT_EQ(find<QLabel>("previewLabel")->text(), q("（在左侧点选一个文件，这里预览全文）"));
+  EXPECT_EQ(find<QLabel>("matchLabel")->text(), "");
+  EXPECT_EQ(find<QLabel>("sideLabel")->text(), "");
   QStringList labels;
-  for (auto* l : w->searchBar->findChildren<QLabel*>()) {
+  for (auto* l : find<QWidget>("searchBar")->findChildren<QLabel*>()) {
     if (l->objectName().isEmpty()) labels << l->text();
   }
   EXPECT_EQ(labels, (QStringList{q("搜索模式:"), q("目录"), q("名称"), q("类型")}));
   QStringList sheetLabels;
-  for (auto* l : w->sheetRow->findChildren<QLabel*>()) sheetLabels << l->text();
+  for (auto* l : find<QWidget>("sheetRow")->findChildren<QLabel*>()) sheetLabels << l->text();
   EXPECT_EQ(sheetLabels, QStringList{q("工作表:")});
 
   // Drop-downs.
-  EXPECT_TRUE(w->queryCombo->isEditable());
-  EXPECT_FALSE(w->modeCombo->isEditable());
-  EXPECT_EQ(comboItems(w->modeCombo),
+  EXPECT_TRUE(find<QComboBox>("queryCombo")->isEditable());
+  EXPECT_FALSE(find<QComboBox>("modeCombo")->isEditable());
+  EXPECT_EQ(comboItems(find<QComboBox>("modeCombo")),
             (QStringList{q("普通搜索"), q("精准搜索"), q("正则搜索"), q("高级搜索"), q("语义搜索")}));
-  EXPECT_EQ(comboItems(w->fieldCombo), (QStringList{q("全部文件"), q("仅文件名"), q("仅内容")}));
+  EXPECT_EQ(comboItems(find<QComboBox>("fieldCombo")), (QStringList{q("全部文件"), q("仅文件名"), q("仅内容")}));
 
   // Sizes.
-  EXPECT_EQ(w->searchButton->minimumWidth(), 84);
-  EXPECT_EQ(w->modeCombo->minimumWidth(), 120);
-  EXPECT_EQ(w->dirCombo->minimumSize(), QSize(230, 26));
-  EXPECT_EQ(w->fieldCombo->minimumSize(), QSize(150, 26));
-  EXPECT_EQ(w->typeCombo->minimumSize(), QSize(210, 26));
-  EXPECT_EQ(w->refreshButton->minimumWidth(), 110);
-  for (auto* icon : {w->dirIcon, w->fieldIcon, w->typeIcon}) {
+  EXPECT_EQ(find<QPushButton>("searchButton")->minimumWidth(), 84);
+  EXPECT_EQ(find<QComboBox>("modeCombo")->minimumWidth(), 120);
+  EXPECT_EQ(find<QComboBox>("dirCombo")->minimumSize(), QSize(230, 26));
+  EXPECT_EQ(find<QComboBox>("fieldCombo")->minimumSize(), QSize(150, 26));
+  EXPECT_EQ(find<QComboBox>("typeCombo")->minimumSize(), QSize(210, 26));
+  EXPECT_EQ(find<QPushButton>("refreshButton")->minimumWidth(), 110);
+  for (auto* icon : {find<QLabel>("dirIcon"), find<QLabel>("fieldIcon"), find<QLabel>("typeIcon")}) {
     EXPECT_EQ(icon->maximumSize(), QSize(24, 24));
   }
-  EXPECT_EQ(w->resultPane->minimumWidth(), 430);
-  EXPECT_EQ(w->resultTable->minimumWidth(), 604);
-  EXPECT_EQ(w->sheetCombo->minimumWidth(), 220);
-  EXPECT_EQ(w->statusLabel->minimumWidth(), 560);
-  EXPECT_EQ(w->statusLabel->maximumWidth(), 560);
-  EXPECT_EQ(w->progressBar->minimumSize(), QSize(220, 16));
+  EXPECT_EQ(find<QWidget>("resultPane")->minimumWidth(), 430);
+  EXPECT_EQ(find<QTableView>("resultTable")->minimumWidth(), 604);
+  EXPECT_EQ(find<QComboBox>("sheetCombo")->minimumWidth(), 220);
+  EXPECT_EQ(find<QLabel>("statusLabel")->minimumWidth(), 560);
+  EXPECT_EQ(find<QLabel>("statusLabel")->maximumWidth(), 560);
+  EXPECT_EQ(find<QProgressBar>("progressBar")->minimumSize(), QSize(220, 16));
 
   // Result table and preview.
-  auto* header = w->resultTable->horizontalHeader();
+  auto* header = find<QTableView>("resultTable")->horizontalHeader();
   QStringList heads;
   QList<int> widths;
-  for (int c = 0; c < w->resultTable->model()->columnCount(); ++c) {
-    heads << w->resultTable->model()->headerData(c, Qt::Horizontal).toString();
-    widths << w->resultTable->columnWidth(c);
+  for (int c = 0; c < find<QTableView>("resultTable")->model()->columnCount(); ++c) {
+    heads << find<QTableView>("resultTable")->model()->headerData(c, Qt::Horizontal).toString();
+    widths << find<QTableView>("resultTable")->columnWidth(c);
   }
   EXPECT_EQ(heads, (QStringList{q("名称"), q("修改日期"), q("目录"), q("类型")}));
   EXPECT_EQ(widths.mid(0, 3), (QList<int>{185, 118, 220}));
   EXPECT_GE(widths[3], 56);  // the last column stretches to the table's width
   EXPECT_TRUE(header->stretchLastSection());
   EXPECT_TRUE(header->sectionsMovable());
-  EXPECT_TRUE(w->resultTable->alternatingRowColors());
-  EXPECT_TRUE(w->gridTable->alternatingRowColors());
-  EXPECT_TRUE(w->previewEdit->isReadOnly());
-  EXPECT_EQ(w->previewEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_FALSE(w->gridPane->isVisible());
-  EXPECT_TRUE(w->previewEdit->isVisible());
-  EXPECT_TRUE(w->matchRow->isVisible());
+  EXPECT_TRUE(find<QTableView>("resultTable")->alternatingRowColors());
+  EXPECT_TRUE(find<QTableView>("gridTable")->alternatingRowColors());
+  EXPECT_TRUE(find<QPlainTextEdit>("previewEdit")->isReadOnly());
+  EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_FALSE(find<QWidget>("gridPane")->isVisible());
+  EXPECT_TRUE(find<QPlainTextEdit>("previewEdit")->isVisible());
+  EXPECT_TRUE(find<QWidget>("matchRow")->isVisible());
 
   // Order of the splitter's panes and the status row.
-  EXPECT_EQ(w->splitter->widget(0), w->resultPane);
-  EXPECT_EQ(w->splitter->widget(1), w->previewPane);
-  EXPECT_LT(w->searchBar->geometry().bottom(), w->splitter->geometry().top());
-  EXPECT_LT(w->splitter->geometry().bottom(), w->statusRow->geometry().top());
-  EXPECT_LT(w->statusLabel->geometry().right(), w->progressBar->geometry().left());
-  EXPECT_LT(w->progressBar->geometry().right(), w->sideLabel->geometry().left());
+  EXPECT_EQ(find<QSplitter>("splitter")->widget(0), find<QWidget>("resultPane"));
+  EXPECT_EQ(find<QSplitter>("splitter")->widget(1), find<QWidget>("previewPane"));
+  EXPECT_LT(find<QWidget>("searchBar")->geometry().bottom(), find<QSplitter>("splitter")->geometry().top());
+  EXPECT_LT(find<QSplitter>("splitter")->geometry().bottom(), find<QWidget>("statusRow")->geometry().top());
+  EXPECT_LT(find<QLabel>("statusLabel")->geometry().right(), find<QProgressBar>("progressBar")->geometry().left());
+  EXPECT_LT(find<QProgressBar>("progressBar")->geometry().right(), find<QLabel>("sideLabel")->geometry().left());
 }
 
 TEST_F(WindowTest, MenusHoldTheirItemsInOrder) {
@@ -182,30 +191,30 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrder) {
   QStringList menus;
   for (QAction* a : w->menuBar()->actions()) menus << a->text();
   EXPECT_EQ(menus, (QStringList{q("文件(&F)"), q("设置(&O)"), q("帮助(&H)")}));
-  EXPECT_EQ(menuItems(w->fileMenu),
+  EXPECT_EQ(menuItems(find<QMenu>("fileMenu")),
             (QStringList{q("打开数据文件夹"), q("导出搜索结果…"), q("----"), q("退出")}));
-  EXPECT_EQ(menuItems(w->settingsMenu),
+  EXPECT_EQ(menuItems(find<QMenu>("settingsMenu")),
             (QStringList{q("立即刷新索引"), q("自动更新索引（新文件 / 新设备） [ ]"),
                          q("排除文件夹…"),
                          q("文件大小上限 {32 MB [ ], 64 MB（默认） [ ], 128 MB [ ]}"), q("----"),
                          q("重置索引…"), q("恢复默认设置…")}));
-  EXPECT_EQ(menuItems(w->helpMenu), (QStringList{q("使用说明"), q("查看索引日志"), q("----"),
+  EXPECT_EQ(menuItems(find<QMenu>("helpMenu")), (QStringList{q("使用说明"), q("查看索引日志"), q("----"),
                                                  q("关于 Tarnwick")}));
-  EXPECT_EQ(w->autoIndexAction->objectName(), "autoIndexAction");
+  EXPECT_EQ(find<QAction>("autoIndexAction")->objectName(), "autoIndexAction");
 
   QStringList context;
-  for (QAction* a : w->resultTable->actions()) context << a->text();
+  for (QAction* a : find<QTableView>("resultTable")->actions()) context << a->text();
   EXPECT_EQ(context, (QStringList{q("打开文件"), q("打开所在文件夹")}));
-  EXPECT_EQ(w->resultTable->contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_EQ(find<QTableView>("resultTable")->contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 
 TEST_F(WindowTest, AutoIndexItemStartsTickedFromTheSettings) {
-  auto* w = build();
-  EXPECT_TRUE(w->autoIndexAction->isChecked());
+  build();
+  EXPECT_TRUE(find<QAction>("autoIndexAction")->isChecked());
 }
 
 TEST_F(WindowTest, StatusTextIsCutAt62Characters) {
-  auto* w = build();
+  build();
   struct {
     QString in, shown;
   } cases[] = {
@@ -217,81 +226,79 @@ TEST_F(WindowTest, StatusTextIsCutAt62Characters) {
       {QString(), QString()},
   };
   for (const auto& c : cases) {
-    w->setStatus(c.in);
-    EXPECT_EQ(w->statusLabel->text(), c.shown) << c.in.size();
+    setStatus(c.in);
+    EXPECT_EQ(find<QLabel>("statusLabel")->text(), c.shown) << c.in.size();
   }
-  w->setStatus(std::string("已索引 3 个文件"));
-  EXPECT_EQ(w->statusLabel->text(), q("已索引 3 个文件"));
 }
 
 TEST_F(WindowTest, StatusChangeKeepsTheSearchBoxSelection) {
   auto* w = build();
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-  QLineEdit* edit = w->queryCombo->lineEdit();
+  QLineEdit* edit = find<QComboBox>("queryCombo")->lineEdit();
   edit->setFocus();
   QApplication::processEvents();
-  ASSERT_TRUE(w->searchHasFocus());
+  ASSERT_TRUE(find<app::SearchBar>("searchBar")->searchHasFocus());
   edit->setText(q("合同 编号 2024"));
   edit->setSelection(3, 2);
-  w->setStatus(q("正在索引…"));
+  setStatus(q("正在索引…"));
   EXPECT_EQ(edit->selectionStart(), 3);
   EXPECT_EQ(edit->selectedText(), q("编号"));
 
   // Selected backwards: the cursor stays at the start.
   edit->setSelection(5, -2);
-  w->setStatus(q("正在索引 1/2"));
+  setStatus(q("正在索引 1/2"));
   EXPECT_EQ(edit->selectedText(), q("编号"));
   EXPECT_EQ(edit->cursorPosition(), 3);
 
-  w->previewEdit->setFocus();
+  find<QPlainTextEdit>("previewEdit")->setFocus();
   QApplication::processEvents();
-  EXPECT_FALSE(w->searchHasFocus());
+  EXPECT_FALSE(find<app::SearchBar>("searchBar")->searchHasFocus());
 }
 
 TEST_F(WindowTest, FirstStatusTextEmptyIndex) {
-  auto* w = build();
-  EXPECT_EQ(w->statusLabel->text(), q("尚未建立索引 · 点上方「立即刷新」，建好后就能搜"));
-  w->refreshCountLbl();
-  EXPECT_EQ(w->sideLabel->text(), "");  // nothing to count: left as it was
+  build();
+  EXPECT_EQ(find<QLabel>("statusLabel")->text(), q("尚未建立索引 · 点上方「立即刷新」，建好后就能搜"));
+  call("refreshCountLbl");
+  EXPECT_EQ(find<QLabel>("sideLabel")->text(), "");  // nothing to count: left as it was
 }
 
 TEST_F(WindowTest, FirstStatusTextFullIndex) {
   addFiles(3);
   ctx->settings.CustomDirs = {"/a", "/b"};
-  auto* w = build();
-  EXPECT_EQ(w->statusLabel->text(),
+  build();
+  EXPECT_EQ(find<QLabel>("statusLabel")->text(),
             q("已索引 3 个文件 · 自定义目录 2 个 · 文件有增减时点「立即刷新」更新"));
-  w->refreshCountLbl();
-  EXPECT_EQ(w->sideLabel->text(), q("已索引 3 个文件"));
-  w->refreshStatusIdle();
-  EXPECT_EQ(w->statusLabel->text(), q("已索引 3 个文件 · 自定义目录 2 个 · 当前范围：全盘"));
+  call("refreshCountLbl");
+  EXPECT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 3 个文件"));
+  call("refreshStatusIdle");
+  EXPECT_EQ(find<QLabel>("statusLabel")->text(), q("已索引 3 个文件 · 自定义目录 2 个 · 当前范围：全盘"));
 }
 
 TEST_F(WindowTest, FirstStatusTextFailedCount) {
   addFiles(2);
-  auto* w = build();
-  w->refreshCountLbl();
-  ASSERT_EQ(w->sideLabel->text(), q("已索引 2 个文件"));
+  build();
+  call("refreshCountLbl");
+  ASSERT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 2 个文件"));
   ASSERT_TRUE(ctx->store->Close());
   EXPECT_EQ(app::firstStatusText(ctx->store->Count(), 0), q("就绪"));
-  w->refreshStatusIdle();
-  EXPECT_EQ(w->statusLabel->text(), q("就绪"));
-  EXPECT_EQ(w->sideLabel->text(), q("已索引 2 个文件"));  // unchanged on a failed count
+  call("refreshStatusIdle");
+  EXPECT_EQ(find<QLabel>("statusLabel")->text(), q("就绪"));
+  EXPECT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 2 个文件"));  // unchanged on a failed count
 }
 
 TEST_F(WindowTest, AutoIndexSwitchFlipsSavesAndReports) {
-  auto* w = build();
-  w->autoIndexAction->trigger();
+  build();
+  find<QAction>("autoIndexAction")->trigger();
   EXPECT_FALSE(ctx->settings.AutoIndex);
-  EXPECT_FALSE(w->autoIndexAction->isChecked());
-  EXPECT_EQ(w->statusLabel->text(), q("自动更新已关闭 · 需要时点「立即刷新」手动更新"));
+  EXPECT_FALSE(find<QAction>("autoIndexAction")->isChecked());
+  EXPECT_EQ(find<QLabel>("statusLabel")->text(), q("自动更新已关闭 · 需要时点「立即刷新」手动更新"));
   EXPECT_FALSE(app::loadSettings(ctx->settingsPath).AutoIndex);
 
-  w->autoIndexAction->trigger();
+  find<QAction>("autoIndexAction")->trigger();
   EXPECT_TRUE(ctx->settings.AutoIndex);
-  EXPECT_TRUE(w->autoIndexAction->isChecked());
-  EXPECT_EQ(w->statusLabel->text(), q("自动更新已开启，正在刷新…"));
+  EXPECT_TRUE(find<QAction>("autoIndexAction")->isChecked());
+  EXPECT_EQ(find<QLabel>("statusLabel")->text(), q("自动更新已开启，正在刷新…"));
   auto saved = platform::readWholeFile(ctx->settingsPath);
   ASSERT_TRUE(saved);
   EXPECT_NE(saved->find("\"auto_index\": true"), std::string::npos);
@@ -299,14 +306,14 @@ TEST_F(WindowTest, AutoIndexSwitchFlipsSavesAndReports) {
 
 TEST_F(WindowTest, OpenersUseTheDataFolder) {
   auto* w = build();
-  w->openDataDir();
+  commands()->openDataDir();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(dir.path())));
 
   // No log yet: a hint box, nothing opened.
   BoxCatcher box;
   box.arm();
-  w->openIndexLog();
+  commands()->openIndexLog();
   EXPECT_EQ(box.title, q("提示"));
   EXPECT_EQ(box.text, q("还没有索引日志，索引运行过后会自动生成。"));
   EXPECT_EQ(box.icon, QMessageBox::Information);
@@ -314,7 +321,7 @@ TEST_F(WindowTest, OpenersUseTheDataFolder) {
   EXPECT_EQ(opened.size(), 1u);
 
   ctx->indexLog.writeLine("开始索引");
-  w->openIndexLog();
+  commands()->openIndexLog();
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(dir.file("lumbrake-index.log"))));
 }
@@ -323,7 +330,7 @@ TEST_F(WindowTest, HelpAndAboutBoxes) {
   auto* w = build();
   BoxCatcher help;
   help.arm();
-  w->showHelp();
+  commands()->showHelp();
   EXPECT_EQ(help.title, q("使用说明"));
   EXPECT_EQ(help.icon, QMessageBox::Information);
   EXPECT_EQ(help.parent, w);
@@ -337,7 +344,7 @@ TEST_F(WindowTest, HelpAndAboutBoxes) {
 
   BoxCatcher about;
   about.arm();
-  w->showAbout();
+  commands()->showAbout();
   EXPECT_EQ(about.title, q("关于 Tarnwick"));
   EXPECT_EQ(about.icon, QMessageBox::Information);
   EXPECT_EQ(about.text,
@@ -360,7 +367,7 @@ TEST_F(WindowTest, WindowFontIsAChineseFontAtNinePoints) {
   auto* w = build();
   const QFont f = w->font();
   EXPECT_EQ(f.pointSize(), 9);
-  QFontInfo info(w->statusLabel->font());
+  QFontInfo info(find<QLabel>("statusLabel")->font());
   const QStringList cjk = {"Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei"};
   EXPECT_TRUE(cjk.contains(info.family())) << info.family().toStdString();
   EXPECT_EQ(info.pointSize(), 9);
@@ -369,26 +376,26 @@ TEST_F(WindowTest, WindowFontIsAChineseFontAtNinePoints) {
 
 TEST_F(WindowTest, LabelsShowTextAsIsAndTypeComboKeepsItsListClosed) {
   auto* w = build();
-  w->setStatus(q("<b>合同</b> & <i>x</i>"));
-  EXPECT_EQ(w->statusLabel->textFormat(), Qt::PlainText);
+  setStatus(q("<b>合同</b> & <i>x</i>"));
+  EXPECT_EQ(find<QLabel>("statusLabel")->textFormat(), Qt::PlainText);
   for (auto* l : w->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
 
   // A click or F4 on typeCombo goes to the type dialog, not the drop-down list.
   QApplication::processEvents();
-  QTest::mouseClick(w->typeCombo, Qt::LeftButton);
-  QTest::keyClick(w->typeCombo, Qt::Key_F4);
+  QTest::mouseClick(find<QComboBox>("typeCombo"), Qt::LeftButton);
+  QTest::keyClick(find<QComboBox>("typeCombo"), Qt::Key_F4);
   QApplication::processEvents();
-  EXPECT_FALSE(w->typeCombo->view()->isVisible());
-  QTest::mouseClick(w->modeCombo, Qt::LeftButton);
+  EXPECT_FALSE(find<QComboBox>("typeCombo")->view()->isVisible());
+  QTest::mouseClick(find<QComboBox>("modeCombo"), Qt::LeftButton);
   QApplication::processEvents();
-  EXPECT_TRUE(w->modeCombo->view()->isVisible());
-  w->modeCombo->hidePopup();
+  EXPECT_TRUE(find<QComboBox>("modeCombo")->view()->isVisible());
+  find<QComboBox>("modeCombo")->hidePopup();
 }
 
 TEST_F(WindowTest, HistoryFillsTheSearchBoxList) {
   ctx->settings.History = {"合同", "SKU-1"};
-  auto* w = build();
-  EXPECT_EQ(comboItems(w->queryCombo), (QStringList{q("合同"), q("SKU-1")}));
+  build();
+  EXPECT_EQ(comboItems(find<QComboBox>("queryCombo")), (QStringList{q("合同"), q("SKU-1")}));
 }
 
 TEST_F(WindowTest, StartedInBackgroundStaysHidden) {
@@ -401,15 +408,15 @@ TEST_F(WindowTest, StartedInBackgroundStaysHidden) {
 TEST_F(WindowTest, StartupStepsFinishTheWindow) {
   addFiles(1);
   auto* w = build();
-  w->modeCombo->setCurrentIndex(3);
-  w->fieldCombo->setCurrentIndex(2);
+  find<QComboBox>("modeCombo")->setCurrentIndex(3);
+  find<QComboBox>("fieldCombo")->setCurrentIndex(2);
   app::startupStepA(*w);
   EXPECT_TRUE(ctx->columnsApplied.load());
   app::startupStepB(*w);
   EXPECT_FALSE(w->windowIcon().isNull());
-  EXPECT_EQ(w->modeCombo->currentIndex(), 0);
-  EXPECT_EQ(w->fieldCombo->currentIndex(), 0);
-  EXPECT_EQ(w->sideLabel->text(), q("已索引 1 个文件"));
+  EXPECT_EQ(find<QComboBox>("modeCombo")->currentIndex(), 0);
+  EXPECT_EQ(find<QComboBox>("fieldCombo")->currentIndex(), 0);
+  EXPECT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 1 个文件"));
 }
 
 }  // namespace

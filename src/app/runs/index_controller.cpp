@@ -1,0 +1,200 @@
+#include "app/runs/index_controller.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <exception>
+
+#include "app/app_context.h"
+#include "app/prefs/preferences.h"
+#include "app/runs/post.h"
+#include "app/shell/roots.h"
+
+namespace app {
+
+using Clock = std::chrono::steady_clock;
+
+// One run, shared by the run task, its progress callback and its end report.
+struct IndexRun {
+  std::vector<std::string> roots;
+  bool automatic = false;
+  bool fullSpeed = false;
+  Clock::time_point start;
+  ProgressThrottle throttle;
+  int postpones = 0;
+  bool endLogged = false;
+};
+
+IndexController::IndexController(AppContext& ctx, Preferences& prefs, Hooks hooks,
+                                 QWidget* boxOwner)
+    : QObject(boxOwner), ctx_(ctx), prefs_(prefs), hooks_(std::move(hooks)), boxOwner_(boxOwner) {
+  setObjectName(QStringLiteral("indexController"));
+}
+
+IndexController::~IndexController() = default;
+
+void IndexController::startIndex(bool automatic, bool full, const std::string& scope) {
+  if (busy_) return;
+  if (!ctx_.store) {
+    // The index could not be reopened after a reset: nothing to run on.
+    if (!automatic) emit status(QStringLiteral("索引库未打开，请重新启动程序"));
+    return;
+  }
+  std::vector<std::string> roots;
+  if (!automatic) {
+    roots = effectiveRoots(scope, collectRoots());
+  } else if (full) {
+    roots = collectRoots();
+    lastFullRun_ = Clock::now();
+    everFullRun_ = true;
+  } else {
+    roots = hotRoots();
+  }
+  if (roots.empty()) {
+    if (!automatic) {
+      QMessageBox::information(boxOwner_, QStringLiteral("提示"),
+                               QStringLiteral("没有可索引的目录。"));
+    }
+    return;
+  }
+  auto count = ctx_.store->Count();
+  auto run = std::make_shared<IndexRun>();
+  run->roots = std::move(roots);
+  run->automatic = automatic;
+  run->fullSpeed = !count || *count == 0;
+
+  busy_ = true;
+  emit progress(0);
+  emit status(QString::fromStdString(startStatusText(run->fullSpeed, automatic)));
+  run->start = Clock::now();
+  ctx_.store->SetLogf(ctx_.storeLogf());
+  ctx_.indexLog.writeLine(startLogLine(automatic, run->roots));
+
+  QPointer<IndexController> guard(this);
+  auto progressFn = [run, guard](int64_t done, int64_t total, const std::string& path) {
+    auto report = run->throttle.offer(done, total, path, Clock::now());
+    if (!report) return;
+    postTo(guard, [run, r = std::move(*report)](IndexController& c) {
+      if (c.hooks_.anyListOpen()) return;
+      if (!r.scanning) emit c.progress(r.percent);
+      emit c.status(QString::fromStdString(progressStatusText(r, run->fullSpeed, run->automatic)));
+    });
+  };
+  const IndexLog* log = &ctx_.indexLog;
+  ctx_.indexTask = std::jthread([store = ctx_.store, run, guard, progressFn, log] {
+    try {
+      store::RunOutcome out =
+          store->IndexRoots(run->roots, run->automatic, run->fullSpeed, progressFn);
+      postTo(guard, [run, out = std::move(out)](IndexController& c) mutable {
+        c.finishRun(run, std::move(out));
+      });
+    } catch (const std::exception& e) {
+      log->indexLogf("索引异常中断：%s", e.what());
+      postTo(guard, [what = std::string(e.what())](IndexController& c) { c.abortRun(what); });
+    } catch (...) {
+      log->indexLogf("索引异常中断：%s", "unknown fault");
+      postTo(guard, [](IndexController& c) { c.abortRun("unknown fault"); });
+    }
+  });
+}
+
+void IndexController::abortRun(const std::string&) {
+  busy_ = false;
+  emit progress(0);
+  emit status(QStringLiteral(
+      "索引中断：内部错误已记录到 lumbrake-index.log，把这个日志文件发给开发者即可定位"));
+}
+
+void IndexController::finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outcome) {
+  if (hooks_.anyListOpen() && run->postpones < kMaxPostpones) {
+    ++run->postpones;
+    QTimer::singleShot(postponeMs_, this, [this, run, outcome]() mutable {
+      finishRun(run, std::move(outcome));
+    });
+    return;
+  }
+  busy_ = false;
+  lastPostpones_ = run->postpones;
+  emit progress(0);
+  if (!run->endLogged) {
+    run->endLogged = true;
+    ctx_.indexLog.writeLine(endLogLine(outcome.stats, outcome.error));
+  }
+  if (outcome.error) {
+    emit status(QStringLiteral("索引出错：") + QString::fromStdString(outcome.error->message));
+    return;
+  }
+  int64_t count = 0;
+  if (ctx_.store) {
+    if (auto n = ctx_.store->Count()) count = *n;
+  }
+  const double elapsed = std::chrono::duration<double>(Clock::now() - run->start).count();
+  emit status(QString::fromStdString(endStatusText(run->automatic, outcome.stats, count, elapsed)));
+  emit runFinished();
+}
+
+void IndexController::setAutoIndex(bool on) {
+  prefs_.setAutoIndex(on);
+  if (!on) {
+    emit status(QStringLiteral("自动更新已关闭 · 需要时点「立即刷新」手动更新"));
+  } else {
+    emit status(QStringLiteral("自动更新已开启，正在刷新…"));
+    startIndex(true, true);
+  }
+}
+
+void IndexController::checkNewDrives(const std::vector<std::string>& drives) {
+  if (hooks_.rangeListOpen()) return;  // a tick skipped: the known drives stay
+  const bool added = hasNewDrive(knownDrives_, drives);
+  knownDrives_ = drives;
+  if (!added) return;
+  emit drivesChanged();
+  if (prefs_.settings().AutoIndex) {
+    emit status(QStringLiteral("发现新设备，正在自动加入索引…"));
+    startIndex(true, true);
+  }
+}
+
+void IndexController::periodicIndex() {
+  if (!prefs_.settings().AutoIndex) return;
+  startIndex(true, periodicRunIsFull(lastFullRun_, Clock::now(), everFullRun_));
+}
+
+void IndexController::resetAll() {
+  // The store is closed and replaced below; a run or a search still using it
+  // would fail half-way, so a reset waits until they have ended.
+  const bool searching = hooks_.searchBusy();
+  if (busy_ || searching) {
+    QMessageBox::information(boxOwner_, QStringLiteral("提示"),
+                             busy_ ? QStringLiteral("正在建立索引，请等索引结束后再重置。")
+                                   : QStringLiteral("正在搜索，请等搜索结束后再重置。"));
+    return;
+  }
+  const auto answer = QMessageBox::warning(
+      boxOwner_, QStringLiteral("确认重置"),
+      QStringLiteral("将清空索引和已添加的文件夹（不删除你的任何文件），确定吗？"),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (answer != QMessageBox::Yes) return;
+
+  if (ctx_.store) (void)ctx_.store->Close();
+  ctx_.store.reset();
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    QFile::remove(QString::fromStdString(ctx_.indexPath + suffix));
+  }
+  prefs_.forgetFoldersAndTypes();
+  emit resetChoices();
+
+  auto opened = store::Store::Open(ctx_.indexPath);
+  if (!opened) {
+    QMessageBox::critical(boxOwner_, QStringLiteral("错误"),
+                          QStringLiteral("重建索引库失败：") +
+                              QString::fromStdString(opened.error().message));
+    return;
+  }
+  ctx_.store = std::move(*opened);
+  ctx_.store->SetExclude(prefs_.settings().ExcludedDirs);
+  emit indexReset();
+}
+
+}  // namespace app

@@ -1,0 +1,106 @@
+// Index runs started from the window: the roots, the run task, throttled
+// progress, the end report, the reset of the index, and the automatic
+// updater that starts runs on its own. Lives on the window's thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/run_report.h"
+#include "store/store.h"
+
+class QWidget;
+
+namespace app {
+
+struct AppContext;
+class Preferences;
+struct IndexRun;
+
+// The automatic updater's periods.
+struct UpdaterTiming {
+  std::chrono::milliseconds first{6000};     // the first run after start
+  std::chrono::milliseconds drives{20000};   // the check for new drives
+  std::chrono::milliseconds period{300000};  // the regular run
+};
+
+class IndexController : public QObject {
+  Q_OBJECT
+
+ public:
+  // What the controller asks of the window without knowing its panes.
+  struct Hooks {
+    std::function<bool()> anyListOpen;    // a drop-down list is showing: reports wait
+    std::function<bool()> rangeListOpen;  // the folder list is showing: drive checks wait
+    std::function<bool()> searchBusy;     // a search is using the store
+  };
+
+  // Boxes are owned by boxOwner, which also owns this object.
+  IndexController(AppContext& ctx, Preferences& prefs, Hooks hooks, QWidget* boxOwner);
+  ~IndexController() override;
+
+  // Starts a run unless one is going. A manual run covers scope when it is
+  // set, else every root; an automatic one the hot roots, or every root when full.
+  void startIndex(bool automatic, bool full, const std::string& scope = {});
+  // Empties the index and forgets the custom folders, after asking.
+  void resetAll();
+  // Turns the automatic updates on or off; on starts a run at once.
+  void setAutoIndex(bool on);
+  // Offers to index a custom folder that was just added.
+  void askToIndexNewFolder(const QString& path);
+
+  // The automatic updater: a first run shortly after start, a run every
+  // five minutes, and a run whenever a new drive appears. Stopped when this
+  // object goes away.
+  void startAutoUpdates(UpdaterTiming timing = {});
+  // A drive check of the updater, on the window's thread.
+  void checkNewDrives(const std::vector<std::string>& drives);
+  // The five-minute update: a hot run, or a full one when the last is old.
+  void periodicIndex();
+
+  std::vector<std::string> hotRoots() const;
+  std::vector<std::string> collectRoots() const;
+
+  bool busy() const { return busy_; }
+  int lastPostpones() const { return lastPostpones_; }
+  void setPostponeMs(int ms) { postponeMs_ = ms; }  // tests shorten it
+  const std::vector<std::string>& knownDrives() const { return knownDrives_; }
+
+ signals:
+  void status(const QString& text);
+  void progress(int percent);
+  // A run ended and the index count may have changed.
+  void runFinished();
+  // The drive list changed: the folder list should show it.
+  void drivesChanged();
+  // A reset forgot the folders and types: choices go back to their defaults.
+  void resetChoices();
+  // The index was emptied and reopened.
+  void indexReset();
+
+ private:
+  void finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outcome);
+  void abortRun(const std::string& what);
+
+  AppContext& ctx_;
+  Preferences& prefs_;
+  Hooks hooks_;
+  QWidget* boxOwner_;
+  bool busy_ = false;
+  bool everFullRun_ = false;  // lastFullRun_ is valid
+  std::chrono::steady_clock::time_point lastFullRun_{};
+  int postponeMs_ = kPostponeMs;
+  int lastPostpones_ = 0;  // of the last end report shown
+  // The drive roots the updater saw last; compared and replaced on the window's thread.
+  std::vector<std::string> knownDrives_;
+  // Last: stopped and joined before anything it posts to goes away.
+  std::jthread updater_;
+};
+
+}  // namespace app

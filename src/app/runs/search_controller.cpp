@@ -1,0 +1,65 @@
+#include "app/runs/search_controller.h"
+
+#include <QPointer>
+#include <exception>
+
+#include "app/app_context.h"
+#include "app/runs/post.h"
+#include "app/shell/search_texts.h"
+#include "app/window/result_model.h"
+#include "store/store.h"
+
+namespace app {
+
+using Clock = std::chrono::steady_clock;
+
+SearchController::SearchController(AppContext& ctx, QObject* parent)
+    : QObject(parent), ctx_(ctx), model_(new ResultModel(this)) {
+  setObjectName(QStringLiteral("searchController"));
+}
+
+void SearchController::clearResults() { model_->setHits({}); }
+
+void SearchController::doSearch(const QString& typed, const store::SearchOpts& opts) {
+  const QString query = typed.trimmed();
+  if (query.isEmpty() || busy_) return;
+  emit accepted(query);
+  if (!ctx_.store) {
+    // The index could not be reopened after a reset.
+    emit status(QStringLiteral("搜索出错：索引库未打开，请重新启动程序"));
+    return;
+  }
+  busy_ = true;
+  const auto start = Clock::now();
+  emit status(QStringLiteral("正在搜索…"));
+
+  QPointer<SearchController> guard(this);
+  ctx_.searchTask = std::jthread([store = ctx_.store, q = query.toStdString(), opts, start,
+                                  guard] {
+    common::Result<store::SearchResult> r = std::unexpected(common::Error{});
+    try {
+      r = store::SearchWithTopUp(*store, q, opts);
+    } catch (const std::exception& e) {
+      r = common::fail(std::string("search panic: ") + e.what());
+    }
+    postTo(guard, [r = std::move(r), start, limit = opts.Limit](SearchController& c) mutable {
+      c.finishSearch(std::move(r), start, limit);
+    });
+  });
+}
+
+void SearchController::finishSearch(common::Result<store::SearchResult> result,
+                                    Clock::time_point start, int limit) {
+  busy_ = false;
+  if (!result) {
+    emit status(QStringLiteral("搜索出错：") + QString::fromStdString(result.error().message));
+    return;
+  }
+  const size_t n = result->hits.size();
+  model_->setHits(std::move(result->hits));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  emit status(QString::fromStdString(searchDoneText(n, limit, seconds, result->added)));
+  emit finished(static_cast<int>(n));
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// A search from the search bar: the background task and its completion in
+// the result model. Lives on the window's thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+
+#include "common/error.h"
+#include "store/records.h"
+#include "store/topup.h"
+
+namespace app {
+
+struct AppContext;
+class ResultModel;
+
+class SearchController : public QObject {
+  Q_OBJECT
+
+ public:
+  SearchController(AppContext& ctx, QObject* parent);
+
+  // The hits of the last successful search.
+  ResultModel* model() const { return model_; }
+  bool busy() const { return busy_; }
+
+  // Searches query (trimmed) with opts unless it is empty or a search is going.
+  void doSearch(const QString& query, const store::SearchOpts& opts);
+  // Empties the result list.
+  void clearResults();
+
+ signals:
+  // A search was started for query (also when it then fails at once).
+  void accepted(const QString& query);
+  void status(const QString& text);
+  // A search put count hits into the model.
+  void finished(int count);
+
+ private:
+  void finishSearch(common::Result<store::SearchResult> result,
+                    std::chrono::steady_clock::time_point start, int limit);
+
+  AppContext& ctx_;
+  ResultModel* model_;
+  bool busy_ = false;
+};
+
+}  // namespace app

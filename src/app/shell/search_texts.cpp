@@ -1,0 +1,61 @@
+#include "app/shell/search_texts.h"
+
+#include "common/strfmt.h"
+#include "common/utf8.h"
+
+namespace app {
+
+std::vector<std::string> pushedHistory(const std::vector<std::string>& old,
+                                       const std::string& query) {
+  std::vector<std::string> out{query};
+  for (const auto& h : old) {
+    if (out.size() >= kHistoryMax) break;
+    if (h != query) out.push_back(h);
+  }
+  return out;
+}
+
+std::string modeForRow(int row) {
+  switch (row) {
+    case 1: return "exact";
+    case 2: return "regex";
+    case 3: return "fts";
+    case 4: return "semantic";
+    default: return "";
+  }
+}
+
+std::string scopeForRow(int row) {
+  switch (row) {
+    case 1: return "name";
+    case 2: return "content";
+    default: return "";
+  }
+}
+
+std::string searchDoneText(size_t hits, int limit, double seconds, int added) {
+  const std::string note = added > 0 ? common::strfmt("（含 %d 个语义相近结果）", added) : "";
+  const char* fmt = static_cast<long long>(hits) < limit
+                        ? "返回 %zu 个结果，耗时 %.3f 秒，搜索完成。%s"
+                        : "返回 %zu 个结果（已达显示上限），耗时 %.3f 秒，搜索完成。%s";
+  return common::strfmt(fmt, hits, seconds, note.c_str());
+}
+
+std::string parentFolder(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  if (cut == std::string::npos) return {};
+  // A file in a root keeps the root's separator: C:\a.txt gives C:\, /a gives /.
+  if (cut == 0) return path.substr(0, 1);
+  if (cut == 2 && path[1] == ':') return path.substr(0, 3);
+  return path.substr(0, cut);
+}
+
+std::string typeCell(const std::string& ext) {
+  std::string e = ext.starts_with('.') ? ext.substr(1) : ext;
+  for (char& c : e) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return e;
+}
+
+}  // namespace app

@@ -1,0 +1,146 @@
+#include "app/shell/settings.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "common/utf8.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+
+namespace app {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Replaces every invalid UTF-8 byte by U+FFFD, so that one stray byte in a
+// hand-edited path does not make the whole file unreadable.
+std::string repairUtf8(std::string_view text) {
+  if (common::validUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size();) {
+    auto d = common::decodeAt(text, i);
+    common::appendUtf8(out, d.cp);
+    i += d.len;
+  }
+  return out;
+}
+
+bool asInt(const Json& j, int& out) {
+  if (j.is_number_unsigned()) {
+    auto u = j.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
+    out = static_cast<int>(u);
+    return true;
+  }
+  if (j.is_number_integer()) {
+    auto v = j.get<int64_t>();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(v);
+    return true;
+  }
+  return false;
+}
+
+bool asElement(const Json& j, std::string& out) {
+  if (!j.is_string()) return false;
+  out = j.get<std::string>();
+  return true;
+}
+
+bool asElement(const Json& j, int& out) { return asInt(j, out); }
+
+// A list is taken whole or not at all; null reads as empty.
+template <class T>
+void take(const Json& obj, const char* key, std::vector<T>& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return;
+  if (it->is_null()) {
+    out.clear();
+    return;
+  }
+  if (!it->is_array()) return;
+  std::vector<T> v;
+  for (const auto& e : *it) {
+    T x{};
+    if (!asElement(e, x)) return;
+    v.push_back(std::move(x));
+  }
+  out = std::move(v);
+}
+
+void take(const Json& obj, const char* key, int& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return;
+  int n = 0;
+  if (asInt(*it, n)) out = n;
+}
+
+void take(const Json& obj, const char* key, bool& out) {
+  auto it = obj.find(key);
+  if (it != obj.end() && it->is_boolean()) out = it->get<bool>();
+}
+
+}  // namespace
+
+Settings decodeSettings(std::string_view text) {
+  Settings s;
+  Json j = Json::parse(repairUtf8(text), nullptr, /*allow_exceptions=*/false);
+  if (j.is_object()) {
+    take(j, "roots", s.Roots);
+    take(j, "custom_dirs", s.CustomDirs);
+    take(j, "history", s.History);
+    take(j, "type_names", s.TypeNames);
+    take(j, "win_x", s.WinX);
+    take(j, "win_y", s.WinY);
+    take(j, "win_w", s.WinW);
+    take(j, "win_h", s.WinH);
+    take(j, "win_max", s.WinMax);
+    take(j, "col_widths", s.ColWidths);
+    take(j, "auto_index", s.AutoIndex);
+    take(j, "excluded_dirs", s.ExcludedDirs);
+    take(j, "tray_hint_shown", s.TrayHintShown);
+    take(j, "max_file_mb", s.MaxFileMB);
+  }
+  // Files from versions before the switch existed have updates on.
+  if (text.find("\"auto_index\"") == std::string_view::npos) s.AutoIndex = true;
+  // Older versions kept the custom folders under "roots".
+  if (s.CustomDirs.empty() && !s.Roots.empty()) s.CustomDirs = s.Roots;
+  return s;
+}
+
+std::string encodeSettings(const Settings& s) {
+  Json j = Json::object();
+  j["roots"] = s.Roots;
+  j["custom_dirs"] = s.CustomDirs;
+  j["history"] = s.History;
+  j["type_names"] = s.TypeNames;
+  j["win_x"] = s.WinX;
+  j["win_y"] = s.WinY;
+  j["win_w"] = s.WinW;
+  j["win_h"] = s.WinH;
+  j["win_max"] = s.WinMax;
+  j["col_widths"] = s.ColWidths;
+  j["auto_index"] = s.AutoIndex;
+  j["excluded_dirs"] = s.ExcludedDirs;
+  j["tray_hint_shown"] = s.TrayHintShown;
+  j["max_file_mb"] = s.MaxFileMB;
+  return j.dump(1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+}
+
+Settings loadSettings(const std::string& path) {
+  auto text = platform::readWholeFile(path);
+  if (!text) return Settings{};
+  return decodeSettings(*text);
+}
+
+common::Status saveSettings(const std::string& path, const Settings& s,
+                            const std::function<void()>& beforeRename) {
+  return platform::replaceFile(path, encodeSettings(s), beforeRename);
+}
+
+int64_t maxFileBytes(int maxFileMB) {
+  return static_cast<int64_t>(maxFileMB < 1 ? 64 : maxFileMB) * 1048576;
+}
+
+}  // namespace app

@@ -1,0 +1,161 @@
+#include "app/window/main_window.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "app/app_context.h"
+#include "app/filters/scope_filter.h"
+#include "app/filters/type_filter.h"
+#include "app/prefs/preferences.h"
+#include "app/preview/preview_pane.h"
+#include "app/runs/index_controller.h"
+#include "app/runs/search_controller.h"
+#include "app/shell/search_texts.h"
+#include "app/window/result_view.h"
+#include "app/window/search_bar.h"
+#include "app/window/status_row.h"
+#include "app/window/widgets.h"
+#include "app/window/window_actions.h"
+#include "app/window/window_commands.h"
+#include "app/window/window_font.h"
+
+namespace app {
+
+MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds) : ctx_(ctx) {
+  setObjectName(QStringLiteral("mainWin"));
+  setWindowTitle(QStringLiteral("Tarnwick"));
+  setFont(windowFont());
+  setMinimumSize(980, 620);
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  prefs_ = new Preferences(ctx_.settings, ctx_.settingsPath, this);
+  search_ = new SearchController(ctx_, this);
+  index_ = new IndexController(
+      ctx_, *prefs_,
+      {.anyListOpen = [this] { return searchBar_->anyListOpen() || scope_->anyListOpen(); },
+       .rangeListOpen = [this] { return scope_->rangeListOpen(); },
+       .searchBusy = [this] { return search_->busy(); }},
+      this);
+
+  scope_ = new ScopeFilter(
+      *prefs_, ctx_.listDrives,
+      [this](const QString& title) { return ctx_.chooseFolder(this, title); });
+  types_ = new TypeFilter;
+  searchBar_ = new SearchBar(scope_, types_);
+  searchBar_->setHistory(prefs_->history());
+  results_ = new ResultView(search_->model());
+  preview_ = new PreviewPane;
+  statusRow_ = new StatusRow(firstStatus);
+
+  auto* central = new QWidget(this);
+  auto* main = new QVBoxLayout(central);  // the toolkit's default margins and spacing
+  setCentralWidget(central);
+  auto* splitter = named(new QSplitter(Qt::Horizontal, central), "splitter");
+  splitter->addWidget(results_);
+  splitter->addWidget(preview_);
+  main->addWidget(searchBar_);
+  main->addWidget(splitter, 1);
+  main->addWidget(statusRow_);
+
+  actions_ = new WindowActions(menuBar(), prefs_->settings().AutoIndex, this);
+  commands_ = new WindowCommands(ctx_, this);
+  wire();
+
+  setGeometry(bounds);
+  if (!ctx_.startedInBackground) show();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::wire() {
+  // Searching.
+  connect(searchBar_, &SearchBar::searchRequested, this,
+          [this] { search_->doSearch(searchBar_->queryText(), currentOpts()); });
+  connect(search_, &SearchController::accepted, this, [this](const QString& query) {
+    searchBar_->showHistory(prefs_->pushHistory(query), query);
+    setWindowTitle(query + QStringLiteral(" - Tarnwick"));
+  });
+  connect(search_, &SearchController::status, this, &MainWindow::setStatus);
+  connect(search_, &SearchController::finished, this, [this](int count) {
+    if (count > 0) {
+      results_->selectFirst();
+    } else {
+      preview_->showNoResults();
+    }
+  });
+
+  // Index runs.
+  connect(searchBar_, &SearchBar::refreshRequested, this,
+          [this] { index_->startIndex(false, false, scope_->scopePrefix()); });
+  connect(actions_->refreshIndex, &QAction::triggered, this,
+          [this] { index_->startIndex(false, false, scope_->scopePrefix()); });
+  connect(actions_->autoIndex, &QAction::triggered, this,
+          [this](bool on) { index_->setAutoIndex(on); });
+  connect(actions_->resetIndex, &QAction::triggered, this, [this] { index_->resetAll(); });
+  connect(index_, &IndexController::status, this, &MainWindow::setStatus);
+  connect(index_, &IndexController::progress, statusRow_, &StatusRow::setProgress);
+  connect(index_, &IndexController::runFinished, this, &MainWindow::refreshCountLbl);
+  connect(index_, &IndexController::drivesChanged, scope_, &ScopeFilter::refreshRangeModel);
+  connect(index_, &IndexController::resetChoices, this, [this] {
+    scope_->refreshRangeModel();
+    resetChoices();
+  });
+  connect(index_, &IndexController::indexReset, this, [this] {
+    search_->clearResults();
+    preview_->clear();
+    refreshStatusIdle();
+  });
+  connect(scope_, &ScopeFilter::customFolderAdded, this, [this](const QString& path) {
+    refreshStatusIdle();
+    index_->askToIndexNewFolder(path);
+  });
+
+  // The window's own commands.
+  connect(actions_->openDataDir, &QAction::triggered, commands_, &WindowCommands::openDataDir);
+  connect(actions_->indexLog, &QAction::triggered, commands_, &WindowCommands::openIndexLog);
+  connect(actions_->help, &QAction::triggered, commands_, &WindowCommands::showHelp);
+  connect(actions_->about, &QAction::triggered, commands_, &WindowCommands::showAbout);
+  connect(actions_->exit, &QAction::triggered, this, &QWidget::close);
+}
+
+store::SearchOpts MainWindow::currentOpts() const {
+  store::SearchOpts o;
+  o.Limit = kSearchLimit;
+  o.PathPrefix = scope_->scopePrefix();
+  o.Scope = scope_->field();
+  o.Mode = searchBar_->mode();
+  return o;
+}
+
+void MainWindow::setStatus(const QString& text) {
+  searchBar_->keepingSelection([&] { statusRow_->setStatus(text); });
+}
+
+void MainWindow::refreshCountLbl() {
+  if (!ctx_.store) return;
+  auto n = ctx_.store->Count();
+  if (!n || *n <= 0) return;
+  statusRow_->setIndexedCount(*n);
+}
+
+void MainWindow::refreshStatusIdle() {
+  auto n = ctx_.store ? ctx_.store->Count() : common::Result<int64_t>(common::fail("no store"));
+  if (!n) {
+    setStatus(QStringLiteral("就绪"));
+  } else {
+    const std::string scope = scope_->scopePrefix();
+    setStatus(QStringLiteral("已索引 %1 个文件 · 自定义目录 %2 个 · 当前范围：%3")
+                  .arg(*n)
+                  .arg(prefs_->settings().CustomDirs.size())
+                  .arg(scope.empty() ? QStringLiteral("全盘") : QString::fromStdString(scope)));
+  }
+  refreshCountLbl();
+}
+
+void MainWindow::resetChoices() {
+  scope_->reset();
+  searchBar_->resetChoices();
+}
+
+}  // namespace app

@@ -1,0 +1,66 @@
+// The main window `mainWin`: builds the panes and controllers, owns them,
+// and holds every connection between them. Only start-up includes this.
+#pragma once
+
+#include <QMainWindow>
+#include <QRect>
+#include <QString>
+
+#include "store/records.h"
+
+namespace app {
+
+struct AppContext;
+class Preferences;
+class SearchBar;
+class ScopeFilter;
+class TypeFilter;
+class ResultView;
+class PreviewPane;
+class StatusRow;
+class WindowActions;
+class WindowCommands;
+class IndexController;
+class SearchController;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window with its first status text and bounds; hidden when
+  // the program was started with /background, else shown.
+  MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds);
+  ~MainWindow() override;
+
+  AppContext& ctx() { return ctx_; }
+  IndexController& indexController() { return *index_; }
+
+ public slots:
+  // The status line; keeps the search box's selection while the user types.
+  void setStatus(const QString& text);
+  // "已索引 %d 个文件" beside the progress bar; left as it was when the count fails.
+  void refreshCountLbl();
+  // The idle status text: the count, the custom folders and the scope.
+  void refreshStatusIdle();
+  // Every drop-down back to its first entry.
+  void resetChoices();
+
+ private:
+  void wire();
+  store::SearchOpts currentOpts() const;
+
+  AppContext& ctx_;
+  Preferences* prefs_;
+  IndexController* index_;
+  SearchController* search_;
+  ScopeFilter* scope_;
+  TypeFilter* types_;
+  SearchBar* searchBar_;
+  ResultView* results_;
+  PreviewPane* preview_;
+  StatusRow* statusRow_;
+  WindowActions* actions_;
+  WindowCommands* commands_;
+};
+
+}  // namespace app

@@ -1,0 +1,34 @@
+// The status row: the status line, the progress bar and the count of
+// indexed files.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+namespace app {
+
+class StatusRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StatusRow(const QString& firstStatus, QWidget* parent = nullptr);
+
+  // Shows text, cut to 62 code points.
+  void setStatus(const QString& text);
+  void setProgress(int percent);
+  // "已索引 %d 个文件" beside the progress bar.
+  void setIndexedCount(int64_t n);
+
+ private:
+  QLabel* statusLabel_;
+  QProgressBar* progressBar_;
+  QLabel* sideLabel_;
+};
+
+// The first `limit` code points of text, with "…" appended when cut.
+QString cutStatusText(const QString& text, int limit = 62);
+
+}  // namespace app
