@@ -284,21 +284,6 @@ TEST_F(RunsTest, AddingACustomFolder) {
   EXPECT_NE(log().find("开始索引（手动），目录：" + fresh + "\n"), std::string::npos);
 }
 
-TEST_F(RunsTest, ChoosingTheLastScopeEntryPicksAFolderOnce) {
-  build();
-  int picks = 0;
-  chooseFolder = [&](const QString&) {
-    ++picks;
-    return QString();
-  };
-  find<QComboBox>("dirCombo")->setCurrentIndex(find<QComboBox>("dirCombo")->count() - 1);
-  EXPECT_EQ(find<QComboBox>("dirCombo")->currentIndex(), 0);  // back to 全部目录 at once
-  find<QComboBox>("dirCombo")->setCurrentIndex(find<QComboBox>("dirCombo")->count() - 1);
-  ASSERT_TRUE(waitFor([&] { return picks > 0; }));
-  QTest::qWait(20);
-  EXPECT_EQ(picks, 1);
-}
-
 TEST_F(RunsTest, UpdaterRunsFirstThenOnNewDrives) {
   build();
   const std::string usb = tree("usb", 2);

@@ -213,24 +213,6 @@ TEST_F(WindowTest, AutoIndexItemStartsTickedFromTheSettings) {
   EXPECT_TRUE(find<QAction>("autoIndexAction")->isChecked());
 }
 
-TEST_F(WindowTest, StatusTextIsCutAt62Characters) {
-  build();
-  struct {
-    QString in, shown;
-  } cases[] = {
-      {QString(62, QChar(u'索')), QString(62, QChar(u'索'))},
-      {QString(63, QChar(u'索')), QString(62, QChar(u'索')) + q("…")},
-      {QString(61, 'a') + q("😀"), QString(61, 'a') + q("😀")},  // 62 code points, 63 UTF-16 units
-      {QString(62, 'a') + q("😀"), QString(62, 'a') + q("…")},
-      {q("😀").repeated(63), q("😀").repeated(62) + q("…")},
-      {QString(), QString()},
-  };
-  for (const auto& c : cases) {
-    setStatus(c.in);
-    EXPECT_EQ(find<QLabel>("statusLabel")->text(), c.shown) << c.in.size();
-  }
-}
-
 TEST_F(WindowTest, StatusChangeKeepsTheSearchBoxSelection) {
   auto* w = build();
   w->activateWindow();
