@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 
 #include "../test_util.h"
@@ -32,6 +33,9 @@ class ScopeFilterTest : public ::testing::Test {
 };
 
 TEST_F(ScopeFilterTest, EntriesPrefixesAndFields) {
+  for (const char* icon : {"dirIcon", "fieldIcon"}) {
+    EXPECT_FALSE(filter.findChild<QLabel*>(QString::fromLatin1(icon))->pixmap().isNull()) << icon;
+  }
   settings.CustomDirs = {"/srv/共享"};
   filter.refreshRangeModel();
   QStringList items;

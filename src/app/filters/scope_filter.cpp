@@ -35,10 +35,11 @@ ScopeFilter::ScopeFilter(Preferences& prefs, DrivesFn listDrives, ChooseFolderFn
   row->addWidget(plainLabel(QStringLiteral("名称")));
   row->addWidget(fieldCombo_);
 
-  refreshRangeModel();
-  updateScopeIcon();
   connect(dirCombo_, &QComboBox::currentIndexChanged, this, &ScopeFilter::onScopeChanged);
   connect(fieldCombo_, &QComboBox::currentIndexChanged, this, &ScopeFilter::updateScopeIcon);
+  // Filling the list makes its first entry current, which shows its icon.
+  refreshRangeModel();
+  updateScopeIcon();
 }
 
 void ScopeFilter::refreshRangeModel() {
