@@ -91,15 +91,15 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
       });
     } catch (const std::exception& e) {
       log->indexLogf("索引异常中断：%s", e.what());
-      postTo(guard, [what = std::string(e.what())](IndexController& c) { c.abortRun(what); });
+      postTo(guard, [](IndexController& c) { c.abortRun(); });
     } catch (...) {
       log->indexLogf("索引异常中断：%s", "unknown fault");
-      postTo(guard, [](IndexController& c) { c.abortRun("unknown fault"); });
+      postTo(guard, [](IndexController& c) { c.abortRun(); });
     }
   });
 }
 
-void IndexController::abortRun(const std::string&) {
+void IndexController::abortRun() {
   busy_ = false;
   emit progress(0);
   emit status(QStringLiteral(

@@ -86,7 +86,7 @@ class IndexController : public QObject {
 
  private:
   void finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outcome);
-  void abortRun(const std::string& what);
+  void abortRun();
 
   AppContext& ctx_;
   Preferences& prefs_;
