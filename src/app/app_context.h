@@ -12,6 +12,7 @@
 
 #include "app/logs.h"
 #include "app/settings.h"
+#include "store/index_run.h"
 #include "store/store.h"
 
 namespace app {
@@ -43,6 +44,8 @@ struct AppContext {
   // real machine is indexed.
   std::function<std::vector<std::string>()> listDrives;
   std::function<std::vector<std::string>()> listPriorityRoots;
+  // The extraction of index runs; empty: the real one. Tests replace it.
+  store::ExtractFn extractor;
 
   // The one index run and the one search that may be going; joined before
   // the application object goes away (see joinTasks).

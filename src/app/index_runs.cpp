@@ -91,10 +91,14 @@ void MainWindow::startIndex(bool automatic, bool full) {
     });
   };
   const IndexLog* log = &ctx_.indexLog;
-  ctx_.indexTask = std::jthread([store = ctx_.store, run, guard, progress, log] {
+  ctx_.indexTask = std::jthread([store = ctx_.store, run, guard, progress, log,
+                                 extractor = ctx_.extractor] {
     try {
-      store::RunOutcome out =
-          store->IndexRoots(run->roots, run->automatic, run->fullSpeed, progress);
+      store::RunOutcome out = store->IndexRoots({.roots = run->roots,
+                                                 .automatic = run->automatic,
+                                                 .fullSpeed = run->fullSpeed,
+                                                 .extractor = extractor,
+                                                 .progress = progress});
       postToWindow([guard, run, out = std::move(out)]() mutable {
         if (guard) guard->finishRun(run, std::move(out));
       });
@@ -204,6 +208,7 @@ void MainWindow::resetAll() {
   }
   ctx_.store = std::move(*opened);
   ctx_.store->SetExclude(ctx_.settings.ExcludedDirs);
+  ctx_.store->SetMaxFileSize(maxFileBytes(ctx_.settings.MaxFileMB));
 
   resultModel->setHits({});
   gridPane->hide();

@@ -27,12 +27,9 @@ class SearchWindowTest : public WindowTest {
     std::string path, content;
   };
   void add(const std::vector<Doc>& docs) {
-    auto tx = ctx->store->Begin();
-    ASSERT_TRUE(tx);
-    for (const auto& d : docs) {
-      ASSERT_TRUE(ctx->store->upsertTx(*tx, d.path, d.content, 1700000000, 10));
-    }
-    ASSERT_TRUE(tx->Commit());
+    std::vector<testutil::Doc> seeded;
+    for (const auto& d : docs) seeded.push_back({d.path, d.content, 1700000000, 10});
+    testutil::seed(*ctx->store, seeded);
   }
   // Types query, runs the search and waits for its completion.
   void search(const QString& query, int mode = 0) {
@@ -152,7 +149,7 @@ TEST_F(SearchWindowTest, OptionsFromTheSearchBar) {
   w->fieldCombo->setCurrentIndex(2);
   auto o = w->currentOpts();
   EXPECT_EQ(o.Limit, 500);
-  EXPECT_EQ(o.Mode, "fts");
+  EXPECT_EQ(o.Mode, store::SearchMode::Fts);
   EXPECT_EQ(o.Scope, "content");
   EXPECT_EQ(o.PathPrefix, "");
   EXPECT_TRUE(o.Exts.empty());
