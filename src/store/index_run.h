@@ -33,6 +33,8 @@ struct IndexOptions {
 class BatchWriter;
 struct Extracted;
 
+// One run over a store, as Store::IndexRoots starts it: Run() once, with
+// opts alive until it returns.
 class IndexRun {
  public:
   IndexRun(Store& store, const IndexOptions& opts);
