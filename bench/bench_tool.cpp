@@ -47,16 +47,24 @@ int baseline(const std::string& db, const std::string& root) {
     docs.push_back(std::move(d));
   }
   fs::remove(db);
+  // The store lays out the schema; the inserts go straight to SQLite on a
+  // connection of their own, with the store's settings.
   auto st = store::Store::Open(db);
   if (!st) {
     std::fprintf(stderr, "%s\n", st.error().message.c_str());
     return 1;
   }
-  auto& s = **st;
+  (void)(*st)->Close();
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      !store::sql::exec(h, "PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=8000;")) {
+    std::fprintf(stderr, "%s\n", store::sql::lastError(h).message.c_str());
+    sqlite3_close(h);
+    return 1;
+  }
   const auto t0 = Clock::now();
   for (size_t i = 0; i < docs.size(); i += 200) {
-    auto tx = s.Begin();
-    sqlite3* h = tx->db();
+    (void)store::sql::exec(h, "BEGIN");
     auto ins = store::sql::Stmt::prepare(
         h, "INSERT INTO files(path, name, ext, mtime, size, content) VALUES(?,?,?,?,?,?)");
     auto fts = store::sql::Stmt::prepare(h, "INSERT INTO fts(rowid, name, content) VALUES(?,?,?)");
@@ -70,8 +78,9 @@ int baseline(const std::string& db, const std::string& root) {
     }
     ins = {};
     fts = {};
-    (void)tx->Commit();
+    (void)store::sql::exec(h, "COMMIT");
   }
+  sqlite3_close(h);
   std::printf("baseline_files %zu\nbaseline_text_mb %.1f\nbaseline_insert_s %.3f\n", docs.size(),
               bytes / 1048576.0, since(t0));
   return 0;
@@ -105,7 +114,7 @@ int latency(const std::string& db) {
   auto& s = **st;
   struct Mode {
     const char* name;
-    const char* mode;
+    const char* mode;  // as --mode of the command line
     std::vector<std::string> queries;
   };
   const std::vector<std::string> zh3{"收货人", "报价单", "供应商", "刹车片", "滤清器", "蓄电池"};
@@ -113,8 +122,8 @@ int latency(const std::string& db) {
   const std::vector<std::string> en{"invoice", "quotation", "warehouse", "supplier", "payment",
                                     "headlight"};
   std::vector<Mode> modes{
-      {"normal_3plus", "", zh3},
-      {"normal_2char", "", zh2},
+      {"normal_3plus", "normal", zh3},
+      {"normal_2char", "normal", zh2},
       {"exact", "exact", {"invoice", "收货人", "quotation", "报价单", "warehouse", "供应商"}},
       {"regex", "regex", {"invoice \\d{5}", "收货人.{0,4}价格", "(?i)WAREHOUSE", "报价单\\d",
                           "supplier|logistics", "刹车片 \\d+"}},
@@ -129,7 +138,7 @@ int latency(const std::string& db) {
     for (int round = 0; round < 5; ++round) {
       for (auto& q : m.queries) {
         store::SearchOpts o;
-        o.Mode = m.mode;
+        o.Mode = store::ParseSearchMode(m.mode).value_or(store::SearchMode::Normal);
         o.Limit = 500;
         const auto t0 = Clock::now();
         auto r = s.Search(q, o);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "common/fault_guard.h"
+#include "common/hex.h"
 #include "common/strfmt.h"
 #include "common/utf8.h"
 
@@ -31,6 +35,26 @@ TEST(Utf8, CollapseSpace) {
   EXPECT_EQ(common::collapseSpace(" \t a \n\n b\u3000c\u00A0 "), "a b c");
   EXPECT_EQ(common::collapseSpace("\xFF  x"), "\xFF x");  // invalid bytes kept as they are
   EXPECT_EQ(common::collapseSpace(""), "");
+}
+
+TEST(Hex, DigitValues) {
+  const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10},
+                                        {'F', 15}, {'g', -1}, {'G', -1}, {'/', -1}, {':', -1},
+                                        {' ', -1}, {'\0', -1}};
+  for (const auto& [c, v] : cases) EXPECT_EQ(common::hexDigit(c), v) << int(c);
+}
+
+TEST(FaultGuard, ExceptionsBecomeNamedErrors) {
+  auto ok = common::guardFaults("x panic: ", [] { return common::Result<int>(7); });
+  EXPECT_EQ(ok.value_or(0), 7);
+  auto thrown = common::guardFaults("x panic: ", []() -> common::Result<int> {
+    throw std::runtime_error("broke");
+  });
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error().message, "x panic: broke");
+  auto odd = common::guardFaults("x panic: ", []() -> common::Result<int> { throw 3; });
+  ASSERT_FALSE(odd);
+  EXPECT_EQ(odd.error().message, "x panic: unknown fault");
 }
 
 TEST(Strfmt, FormatsAndQuotes) {

@@ -8,12 +8,16 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "platform/paths.h"
+#include "store/index_run.h"
 #include "store/scan.h"
 #include "store/sqlite.h"
 #include "store/store.h"
+#include "store_seed.h"
 #include "test_util.h"
 
 using testutil::TempDir;
@@ -34,10 +38,10 @@ class RunTest : public ::testing::Test {
       log_.push_back(l);
     });
   }
-  void TearDown() override { store::MaxFileSize.store(67108864); }
-
-  store::RunOutcome run(const std::vector<std::string>& roots, store::ProgressFn p = nullptr) {
-    auto out = st_->IndexRoots(roots, false, false, std::move(p));
+  store::RunOutcome run(const std::vector<std::string>& roots, store::ProgressFn p = nullptr,
+                        store::ExtractFn extractor = nullptr) {
+    auto out = st_->IndexRoots(
+        {.roots = roots, .extractor = std::move(extractor), .progress = std::move(p)});
     EXPECT_FALSE(out.error) << out.error->message;
     return out;
   }
@@ -48,10 +52,9 @@ class RunTest : public ::testing::Test {
     return out;
   }
   int64_t ftsCount(const std::string& phrase) {
-    auto c = st_->acquire();
-    auto q = store::sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM fts WHERE fts MATCH ?");
-    q->bind(1, "\"" + phrase + "\"");
-    return q->step().value_or(false) ? q->int64(0) : -1;
+    return testutil::queryInt(db_.file("index.db"), "SELECT COUNT(*) FROM fts WHERE fts MATCH ?",
+                              {"\"" + phrase + "\""})
+        .value_or(-1);
   }
   bool logged(const std::string& line) {
     std::lock_guard lock(logMu_);
@@ -96,7 +99,7 @@ TEST_F(RunTest, CandidatesSkipsAndLimits) {
   fs::create_directory_symlink(t.file("a"), t.file("a/deep/loop"));  // back to an ancestor
   fs::create_symlink(t.file("a/NOTES.TXT"), t.file("a/link.txt"));
   ::mkfifo(t.file("a/pipe.txt").c_str(), 0600);
-  store::MaxFileSize.store(100);
+  st_->SetMaxFileSize(100);
   st_->SetExclude({t.file("a/secret")});
   auto out = run({t.path()});
   EXPECT_EQ(indexed(), (Paths{t.file("a/NOTES.TXT"), t.file("a/report~$.docx"),
@@ -147,23 +150,19 @@ TEST_F(RunTest, MissingVectorsAreBackfilledOnce) {
   tree_.write("b.txt", "invoice totals");
   run({tree_.path()});
   auto vecRows = [&] {
-    auto c = st_->acquire();
-    auto q = store::sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM vecs");
-    return q->step().value_or(false) ? q->int64(0) : -1;
+    return testutil::queryInt(db_.file("index.db"), "SELECT COUNT(*) FROM vecs").value_or(-1);
   };
   ASSERT_EQ(vecRows(), 2);
   EXPECT_EQ(st_->BackfillVectors().value_or(-1), 0);  // nothing missing
 
-  {  // rows without vectors, as an index from before vectors were kept has
-    auto c = st_->acquire();
-    ASSERT_TRUE(store::sql::exec(c->db(), "DELETE FROM vecs"));
-  }
-  EXPECT_TRUE(st_->Search("刹车片", {.Mode = "semantic"})->empty());
+  // rows without vectors, as an index from before vectors were kept has
+  ASSERT_TRUE(st_->ExecForTesting("DELETE FROM vecs"));
+  EXPECT_TRUE(st_->Search("刹车片", {.Mode = store::SearchMode::Semantic})->empty());
   auto again = run({tree_.path()});
   EXPECT_EQ(again.stats.Added + again.stats.Updated, 0);
   EXPECT_EQ(vecRows(), 2);
   EXPECT_TRUE(logged("语义向量补建完成：2 个文件"));
-  auto hits = st_->Search("刹车片", {.Mode = "semantic"});
+  auto hits = st_->Search("刹车片", {.Mode = store::SearchMode::Semantic});
   ASSERT_TRUE(hits);
   ASSERT_EQ(hits->size(), 1u);
   EXPECT_EQ(platform::baseName((*hits)[0].Path), "a.txt");
@@ -181,9 +180,9 @@ TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {
   EXPECT_EQ(out.stats.Removed, 1);
   EXPECT_EQ(indexed(), (Paths{other.file("b.txt"), tree_.file("sub/over.txt")}));
   // Now too big, and then excluded: both removed.
-  store::MaxFileSize.store(100);
+  st_->SetMaxFileSize(100);
   EXPECT_EQ(run({tree_.path()}).stats.Removed, 1);
-  store::MaxFileSize.store(67108864);
+  st_->SetMaxFileSize(67108864);
   run({tree_.path()});
   st_->SetExclude({tree_.file("sub")});
   EXPECT_EQ(run({tree_.path()}).stats.Removed, 1);
@@ -196,7 +195,7 @@ TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {
 }
 
 TEST_F(RunTest, NoRootsAtAll) {
-  auto out = st_->IndexRoots({}, false, false, nullptr);
+  auto out = st_->IndexRoots({});
   EXPECT_FALSE(out.error);
   EXPECT_EQ(out.stats.Scanned + out.stats.Added + out.stats.Removed, 0);
 }
@@ -205,18 +204,18 @@ TEST_F(RunTest, ExtractionFailuresAreWrittenEmptyAndNotRetried) {
   tree_.write("bad.txt", "unreadable");
   tree_.write("boom.txt", "throws");
   std::atomic<int> calls{0};
-  st_->SetExtractorForTesting([&](const std::string& p) -> common::Result<std::string> {
+  auto extractor = [&](const std::string& p) -> common::Result<std::string> {
     ++calls;
     if (p.ends_with("boom.txt")) throw std::runtime_error("reader broke");
     return common::fail("zip: not a valid zip file");
-  });
-  auto out = run({tree_.path()});
+  };
+  auto out = run({tree_.path()}, nullptr, extractor);
   EXPECT_EQ(out.stats.Failed, 2);
   EXPECT_EQ(out.stats.Added, 2);
   EXPECT_TRUE(logged("读取失败：" + tree_.file("bad.txt") + "（zip: not a valid zip file）"));
   EXPECT_TRUE(logged("读取失败：" + tree_.file("boom.txt") + "（extract panic: reader broke）"));
   EXPECT_EQ(indexed().size(), 2u);
-  run({tree_.path()});
+  run({tree_.path()}, nullptr, extractor);
   EXPECT_EQ(calls.load(), 2);  // not extracted again
 }
 
@@ -274,21 +273,126 @@ TEST_F(RunTest, SearchWhileIndexing) {
   std::atomic<bool> done{false};
   std::thread searcher([&] {
     while (!done.load()) {
-      for (const char* mode : {"", "semantic", "regex"}) {
+      for (auto mode :
+           {store::SearchMode::Normal, store::SearchMode::Semantic, store::SearchMode::Regex}) {
         store::SearchOpts o;
         o.Mode = mode;
-        auto r = st_->Search(std::string(mode) == "regex" ? "number \\d+" : "invoice 合同", o);
+        auto r = st_->Search(mode == store::SearchMode::Regex ? "number \\d+" : "invoice 合同", o);
         ASSERT_TRUE(r) << r.error().message;
       }
       ASSERT_TRUE(st_->Count());
     }
   });
-  auto out = st_->IndexRoots({tree_.path()}, true, false, nullptr);
+  auto out = st_->IndexRoots({.roots = {tree_.path()}, .automatic = true});
   done = true;
   searcher.join();
   EXPECT_FALSE(out.error);
   EXPECT_EQ(out.stats.Added, 600);
   EXPECT_EQ(st_->Search("invoice 合同", {})->size(), 500u);
+}
+
+// A file whose write fails part-way leaves nothing behind: the run counts
+// and logs it and goes on, the full-text index stays in step with the
+// rows, and a later run that can write finishes the index.
+TEST(RunWriteFailures, FailedFileWritesLeaveNoTrace) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& dbPath)> refuse;  // statements on the run's connection
+    std::string allow;
+  };
+  const std::vector<Case> cases{
+      {"disk full",
+       [](const std::string& dbPath) {
+         const int64_t pages = testutil::queryInt(dbPath, "PRAGMA page_count").value_or(0);
+         return "PRAGMA max_page_count=" + std::to_string(pages + 12);
+       },
+       "PRAGMA max_page_count=1073741823"},
+      {"refused update",  // aborts the row's update after its old text left fts
+       [](const std::string&) {
+         return std::string(
+             "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON files WHEN NEW.content LIKE '%#01%' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+       },
+       "DROP TRIGGER temp.refuse"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir db, tree;
+    const std::string dbPath = db.file("index.db");
+    auto opened = store::Store::Open(dbPath);
+    ASSERT_TRUE(opened);
+    store::Store& st = **opened;
+    std::mutex mu;
+    std::vector<std::string> log;
+    st.SetLogf([&](const std::string& l) {
+      std::lock_guard lock(mu);
+      log.push_back(l);
+    });
+    auto marker = [](int i) {
+      char m[8];
+      std::snprintf(m, sizeof m, "#%03d#", i);
+      return std::string(m);
+    };
+    const int n = 30;
+    for (int i = 0; i < n; ++i) tree.write("f" + std::to_string(i) + ".txt", "old text");
+    ASSERT_EQ(st.IndexRoots({.roots = {tree.path()}}).stats.Added, n);
+
+    // Every file grows and changes; as many new ones arrive.
+    for (int i = 0; i < n; ++i) {
+      std::string text;
+      for (int k = 0; k < 40; ++k) text += "revised " + marker(i) + " line " + std::to_string(k) + "\n";
+      touchLater(tree.write("f" + std::to_string(i) + ".txt", text), 10);
+      tree.write("g" + std::to_string(i) + ".txt", "added " + marker(100 + i) + " " + text);
+    }
+    ASSERT_TRUE(st.ExecForTesting(c.refuse(dbPath)));
+    auto failed = st.IndexRoots({.roots = {tree.path()}});
+    EXPECT_FALSE(failed.error) << failed.error->message;
+    EXPECT_GT(failed.stats.Failed, 0);
+    EXPECT_EQ(failed.stats.Added + failed.stats.Updated + failed.stats.Failed, 2 * n);
+    {
+      std::lock_guard lock(mu);
+      EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                              [](const std::string& l) { return l.rfind("写入失败：", 0) == 0; }),
+                failed.stats.Failed);
+    }
+    EXPECT_EQ(testutil::queryInt(dbPath,
+                                 "SELECT count(*) FROM pragma_integrity_check "
+                                 "WHERE integrity_check <> 'ok'")
+                  .value_or(-1),
+              0);
+    auto ftsCheck = testutil::queryInt(dbPath, "INSERT INTO fts(fts) VALUES('integrity-check')");
+    EXPECT_TRUE(ftsCheck) << ftsCheck.error().message;
+    // The full-text index finds exactly the rows whose text has the phrase.
+    auto inStep = [&](const std::string& phrase) {
+      const auto rows = testutil::queryInt(
+          dbPath, "SELECT count(*) FROM files WHERE instr(content, ?) > 0", {phrase});
+      const auto found = testutil::queryInt(dbPath, "SELECT count(*) FROM fts WHERE fts MATCH ?",
+                                            {"\"" + phrase + "\""});
+      EXPECT_EQ(rows.value_or(-1), found.value_or(-2)) << phrase;
+    };
+    inStep("old text");
+    for (int i = 0; i < n; ++i) {
+      inStep(marker(i));
+      inStep(marker(100 + i));
+    }
+
+    ASSERT_TRUE(st.ExecForTesting(c.allow));
+    auto after = st.IndexRoots({.roots = {tree.path()}});
+    EXPECT_FALSE(after.error);
+    EXPECT_EQ(after.stats.Failed, 0);
+    EXPECT_EQ(*st.Count(), 2 * n);
+    for (int i = 0; i < 2 * n; ++i) {
+      const std::string m = marker(i < n ? i : 100 + i - n);
+      EXPECT_EQ(testutil::queryInt(dbPath, "SELECT count(*) FROM fts WHERE fts MATCH ?",
+                                   {"\"" + m + "\""})
+                    .value_or(-1),
+                i < n ? 2 : 1)
+          << m;  // a changed file's marker is in its new twin too
+    }
+    EXPECT_EQ(testutil::queryInt(dbPath, "SELECT count(*) FROM fts WHERE fts MATCH '\"old text\"'")
+                  .value_or(-1),
+              0);
+  }
 }
 
 }  // namespace

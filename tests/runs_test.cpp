@@ -247,12 +247,12 @@ TEST(SearchTexts, HistoryOrderDedupAndLimit) {
 }
 
 TEST(SearchTexts, OptionsAndCells) {
-  EXPECT_EQ(app::modeForRow(-1), "");
-  EXPECT_EQ(app::modeForRow(0), "");
-  EXPECT_EQ(app::modeForRow(1), "exact");
-  EXPECT_EQ(app::modeForRow(2), "regex");
-  EXPECT_EQ(app::modeForRow(3), "fts");
-  EXPECT_EQ(app::modeForRow(4), "semantic");
+  EXPECT_EQ(app::modeForRow(-1), store::SearchMode::Normal);
+  EXPECT_EQ(app::modeForRow(0), store::SearchMode::Normal);
+  EXPECT_EQ(app::modeForRow(1), store::SearchMode::Exact);
+  EXPECT_EQ(app::modeForRow(2), store::SearchMode::Regex);
+  EXPECT_EQ(app::modeForRow(3), store::SearchMode::Fts);
+  EXPECT_EQ(app::modeForRow(4), store::SearchMode::Semantic);
   EXPECT_EQ(app::scopeForRow(-1), "");
   EXPECT_EQ(app::scopeForRow(1), "name");
   EXPECT_EQ(app::scopeForRow(2), "content");

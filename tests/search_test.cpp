@@ -9,15 +9,12 @@
 #include "store/snippet.h"
 #include "store/store.h"
 #include "store/topup.h"
+#include "store_seed.h"
 #include "test_util.h"
 
 using testutil::TempDir;
 
 namespace {
-
-struct Doc {
-  std::string path, content;
-};
 
 class SearchTest : public ::testing::Test {
  protected:
@@ -35,12 +32,7 @@ class SearchTest : public ::testing::Test {
         {"/d/misc/name-only-invoice.txt", "nothing relevant"},
     });
   }
-  void add(const std::vector<Doc>& docs) {
-    auto tx = st_->Begin();
-    ASSERT_TRUE(tx);
-    for (const auto& d : docs) ASSERT_TRUE(st_->upsertTx(*tx, d.path, d.content, 1, 1));
-    ASSERT_TRUE(tx->Commit());
-  }
+  void add(const std::vector<testutil::Doc>& docs) { testutil::seed(*st_, docs); }
   std::vector<std::string> paths(const std::string& q, store::SearchOpts o = {}) {
     auto r = st_->Search(q, o);
     EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
@@ -51,7 +43,7 @@ class SearchTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  store::SearchOpts mode(const std::string& m, const std::string& scope = "") {
+  store::SearchOpts mode(store::SearchMode m, const std::string& scope = "") {
     store::SearchOpts o;
     o.Mode = m;
     o.Scope = scope;
@@ -82,27 +74,27 @@ TEST_F(SearchTest, ShortTermsFoundAsSubstrings) {
   EXPECT_EQ(paths("合同 300"), (V{"/d/合同/采购合同.docx"}));
   EXPECT_EQ(paths("价格 client"), V{});
   EXPECT_EQ(paths("客户 报价单"), (V{"/d/misc/brakes.md"}));
-  EXPECT_EQ(paths("甲方", mode("", "name")), V{});
-  EXPECT_EQ(paths("采购", mode("", "name")), (V{"/d/合同/采购合同.docx"}));
-  EXPECT_EQ(paths("Q", mode("", "content")), (V{"/d/notes/Report 2024.txt"}));
-  EXPECT_EQ(paths("he", mode("exact", "content")), (V{"/d/100%/z.txt", "/d/notes/Report 2024.txt"}));
-  EXPECT_EQ(paths("价格", mode("exact")), (V{"/d/合同/采购合同.docx"}));
+  EXPECT_EQ(paths("甲方", mode(store::SearchMode::Normal, "name")), V{});
+  EXPECT_EQ(paths("采购", mode(store::SearchMode::Normal, "name")), (V{"/d/合同/采购合同.docx"}));
+  EXPECT_EQ(paths("Q", mode(store::SearchMode::Normal, "content")), (V{"/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("he", mode(store::SearchMode::Exact, "content")), (V{"/d/100%/z.txt", "/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("价格", mode(store::SearchMode::Exact)), (V{"/d/合同/采购合同.docx"}));
 }
 
 TEST_F(SearchTest, ScopesAndExactPhrase) {
-  EXPECT_EQ(paths("invoice", mode("", "name")), (V{"/d/misc/name-only-invoice.txt"}));
-  EXPECT_EQ(paths("invoice", mode("", "content")), (V{"/d/oldXdocs/y.pdf", "/d/old_docs/x.pdf"}));
-  EXPECT_EQ(paths("number 12345 for", mode("exact")), (V{"/d/old_docs/x.pdf"}));
-  EXPECT_EQ(paths("for number", mode("exact")), V{});
-  auto r = st_->Search("number 12345 for", mode("exact"));
+  EXPECT_EQ(paths("invoice", mode(store::SearchMode::Normal, "name")), (V{"/d/misc/name-only-invoice.txt"}));
+  EXPECT_EQ(paths("invoice", mode(store::SearchMode::Normal, "content")), (V{"/d/oldXdocs/y.pdf", "/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("number 12345 for", mode(store::SearchMode::Exact)), (V{"/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("for number", mode(store::SearchMode::Exact)), V{});
+  auto r = st_->Search("number 12345 for", mode(store::SearchMode::Exact));
   ASSERT_EQ(r->size(), 1u);
   EXPECT_EQ((*r)[0].Snippet, "invoice [number] 12345 for client");
 }
 
 TEST_F(SearchTest, FtsModeSyntaxAndErrors) {
-  EXPECT_EQ(paths("12345 OR 67890", mode("fts")), (V{"/d/oldXdocs/y.pdf", "/d/old_docs/x.pdf"}));
-  EXPECT_EQ(paths("name : invoice", mode("fts")), (V{"/d/misc/name-only-invoice.txt"}));
-  auto bad = st_->Search("\"unbalanced", mode("fts"));
+  EXPECT_EQ(paths("12345 OR 67890", mode(store::SearchMode::Fts)), (V{"/d/oldXdocs/y.pdf", "/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("name : invoice", mode(store::SearchMode::Fts)), (V{"/d/misc/name-only-invoice.txt"}));
+  auto bad = st_->Search("\"unbalanced", mode(store::SearchMode::Fts));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "unterminated string");
 }
@@ -120,32 +112,45 @@ TEST_F(SearchTest, FolderAndTypeFilters) {
   store::SearchOpts t;
   t.Exts = {".txt", ".md"};
   EXPECT_EQ(paths("invoice", t), (V{"/d/misc/name-only-invoice.txt"}));
-  t.Mode = "regex";
+  t.Mode = store::SearchMode::Regex;
   EXPECT_EQ(paths("invoice", t), (V{"/d/misc/name-only-invoice.txt"}));
+}
+
+TEST(SearchModes, NamesBothWays) {
+  using store::SearchMode;
+  const std::vector<std::pair<std::string, SearchMode>> named{
+      {"normal", SearchMode::Normal}, {"exact", SearchMode::Exact}, {"regex", SearchMode::Regex},
+      {"fts", SearchMode::Fts},       {"semantic", SearchMode::Semantic}};
+  for (const auto& [name, mode] : named) {
+    EXPECT_EQ(store::ParseSearchMode(name), mode) << name;
+    EXPECT_EQ(store::SearchModeName(mode), name);
+  }
+  EXPECT_EQ(store::ParseSearchMode(""), SearchMode::Normal);
+  for (const char* bad : {"Normal", "fuzzy", " exact"}) EXPECT_FALSE(store::ParseSearchMode(bad));
 }
 
 TEST_F(SearchTest, RegexMode) {
   EXPECT_EQ(paths("invoice number 1\\d+"), V{});  // normal mode takes it literally
-  EXPECT_EQ(paths("number 1\\d+", mode("regex")), (V{"/d/old_docs/x.pdf"}));
-  EXPECT_EQ(paths("(?i)quarterly", mode("regex")), (V{"/d/notes/Report 2024.txt"}));
-  EXPECT_EQ(paths("quarterly", mode("regex")), V{});
+  EXPECT_EQ(paths("number 1\\d+", mode(store::SearchMode::Regex)), (V{"/d/old_docs/x.pdf"}));
+  EXPECT_EQ(paths("(?i)quarterly", mode(store::SearchMode::Regex)), (V{"/d/notes/Report 2024.txt"}));
+  EXPECT_EQ(paths("quarterly", mode(store::SearchMode::Regex)), V{});
   // The name is the first line of the text in the empty scope.
-  auto r = st_->Search("^采购", mode("regex"));
+  auto r = st_->Search("^采购", mode(store::SearchMode::Regex));
   ASSERT_EQ(r->size(), 1u);
   EXPECT_EQ((*r)[0].Snippet, "[采购]合同.docx 甲方与乙方签订采购合同，价格 300 元...");
-  EXPECT_EQ(paths("^采购", mode("regex", "content")), V{});
-  auto all = st_->Search("", mode("regex"));
+  EXPECT_EQ(paths("^采购", mode(store::SearchMode::Regex, "content")), V{});
+  auto all = st_->Search("", mode(store::SearchMode::Regex));
   ASSERT_EQ(all->size(), 7u);
   EXPECT_EQ((*all)[0].Snippet.substr(0, 2), "[]");
-  auto bad = st_->Search("(", mode("regex"));
+  auto bad = st_->Search("(", mode(store::SearchMode::Regex));
   ASSERT_FALSE(bad);
-  store::SearchOpts lim = mode("regex");
+  store::SearchOpts lim = mode(store::SearchMode::Regex);
   lim.Limit = 2;
   EXPECT_EQ(st_->Search("", lim)->size(), 2u);
 }
 
 TEST_F(SearchTest, SemanticModeAndTopUp) {
-  auto r = st_->Search("制动片", mode("semantic"));
+  auto r = st_->Search("制动片", mode(store::SearchMode::Semantic));
   ASSERT_TRUE(r);
   ASSERT_GE(r->size(), 1u);
   EXPECT_EQ((*r)[0].Path, "/d/misc/brakes.md");
@@ -153,7 +158,7 @@ TEST_F(SearchTest, SemanticModeAndTopUp) {
   EXPECT_GE((*r)[0].Score, store::kMinScore);
   EXPECT_EQ((*r)[0].Snippet, "[刹车片] 报价单 客户 王先生");
   for (size_t i = 1; i < r->size(); ++i) EXPECT_LE((*r)[i].Score, (*r)[i - 1].Score);
-  EXPECT_TRUE(st_->Search("a . ,", mode("semantic"))->empty());
+  EXPECT_TRUE(st_->Search("a . ,", mode(store::SearchMode::Semantic))->empty());
 
   // A thin normal search is topped up with new files only, marked.
   auto t = store::SearchWithTopUp(*st_, "刹车", {});
@@ -166,12 +171,12 @@ TEST_F(SearchTest, SemanticModeAndTopUp) {
   EXPECT_GE(t2->added, 1);
   EXPECT_TRUE(t2->hits[0].Semantic);
   // Other modes are never topped up.
-  auto t3 = store::SearchWithTopUp(*st_, "制动片", mode("exact"));
+  auto t3 = store::SearchWithTopUp(*st_, "制动片", mode(store::SearchMode::Exact));
   EXPECT_TRUE(t3->hits.empty());
 }
 
 TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
-  std::vector<Doc> more;
+  std::vector<testutil::Doc> more;
   for (int i = 0; i < 5; ++i) more.push_back({"/e/" + std::to_string(i) + ".txt", "zebra 刹车片"});
   add(more);
   auto t = store::SearchWithTopUp(*st_, "zebra", {});

@@ -7,8 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "store/index_run.h"
 #include "store/sqlite.h"
 #include "store/store.h"
+#include "store/writer.h"
+#include "store_seed.h"
 #include "test_util.h"
 
 using testutil::TempDir;
@@ -36,11 +39,9 @@ std::vector<std::string> schemaOf(const std::string& path) {
   return out;
 }
 
-int64_t ftsMatches(store::Store& s, const std::string& q) {
-  auto c = s.acquire();
-  auto st = store::sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM fts WHERE fts MATCH ?");
-  st->bind(1, q);
-  return st->step().value_or(false) ? st->int64(0) : -1;
+int64_t ftsMatches(const TempDir& dir, const std::string& q) {
+  return testutil::queryInt(dir.file("index.db"), "SELECT COUNT(*) FROM fts WHERE fts MATCH ?", {q})
+      .value_or(-1);
 }
 
 TEST(Store, OpenCreatesSchemaOnceAndReopensUnchanged) {
@@ -91,19 +92,19 @@ TEST(Store, WritesKeepFullTextIndexInStep) {
   EXPECT_TRUE(ex->empty());
 
   {
-    auto tx = s->Begin();
-    ASSERT_TRUE(tx);
-    ASSERT_TRUE(s->upsertTx(*tx, "/docs/合同.TXT", "old contract text", 100, 17));
-    ASSERT_TRUE(tx->Commit());
+    auto w = store::Writer::Begin(*s);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->Upsert("/docs/合同.TXT", "old contract text", 100, 17));
+    ASSERT_TRUE(w->Commit());
   }
-  EXPECT_EQ(ftsMatches(*s, "contract"), 1);
+  EXPECT_EQ(ftsMatches(dir, "contract"), 1);
   {
-    auto tx = s->Begin();
-    ASSERT_TRUE(s->upsertTx(*tx, "/docs/合同.TXT", "new invoice text", 200, 16));
-    ASSERT_TRUE(tx->Commit());
+    auto w = store::Writer::Begin(*s);
+    ASSERT_TRUE(w->Upsert("/docs/合同.TXT", "new invoice text", 200, 16));
+    ASSERT_TRUE(w->Commit());
   }
-  EXPECT_EQ(ftsMatches(*s, "contract"), 0);
-  EXPECT_EQ(ftsMatches(*s, "invoice"), 1);
+  EXPECT_EQ(ftsMatches(dir, "contract"), 0);
+  EXPECT_EQ(ftsMatches(dir, "invoice"), 1);
   ex = s->Existing();
   ASSERT_EQ(ex->size(), 1u);
   const auto& m = ex->at("/docs/合同.TXT");
@@ -113,22 +114,22 @@ TEST(Store, WritesKeepFullTextIndexInStep) {
   EXPECT_EQ(m.Size, 16);
 
   {
-    auto tx = s->Begin();
-    ASSERT_TRUE(s->deleteTx(*tx, m));
-    ASSERT_TRUE(tx->Commit());
+    auto w = store::Writer::Begin(*s);
+    ASSERT_TRUE(w->Delete(m));
+    ASSERT_TRUE(w->Commit());
   }
   EXPECT_EQ(*s->Count(), 0);
-  EXPECT_EQ(ftsMatches(*s, "invoice"), 0);
-  auto tx = s->Begin();
-  EXPECT_FALSE(s->deleteTx(*tx, m));
+  EXPECT_EQ(ftsMatches(dir, "invoice"), 0);
+  auto w = store::Writer::Begin(*s);
+  EXPECT_FALSE(w->Delete(m));
 }
 
 TEST(Store, UncommittedTransactionRollsBack) {
   TempDir dir;
   auto s = openIn(dir);
   {
-    auto tx = s->Begin();
-    ASSERT_TRUE(s->upsertTx(*tx, "/a.txt", "alpha", 1, 5));
+    auto w = store::Writer::Begin(*s);
+    ASSERT_TRUE(w->Upsert("/a.txt", "alpha", 1, 5));
   }
   EXPECT_EQ(*s->Count(), 0);
 }
@@ -139,21 +140,23 @@ TEST(Store, EveryOperationFailsAfterClose) {
   ASSERT_TRUE(s->Close());
   EXPECT_FALSE(s->Count());
   EXPECT_FALSE(s->Existing());
-  EXPECT_FALSE(s->Begin());
-  EXPECT_FALSE(s->acquire());
+  EXPECT_FALSE(store::Writer::Begin(*s));
+  EXPECT_FALSE(s->ExecForTesting("SELECT 1"));
   EXPECT_TRUE(s->Close());  // a second close is harmless
 }
 
 TEST(Store, LogfOnlyWhenSet) {
   TempDir dir;
   auto s = openIn(dir);
-  s->logf("nobody listens %d", 1);
+  s->SetExclude({"/home"});
+  const store::IndexOptions skipHome{.roots = {"/home"}};
+  s->IndexRoots(skipHome);  // nobody listens
   std::vector<std::string> lines;
   s->SetLogf([&](const std::string& l) { lines.push_back(l); });
-  s->logf("开始索引目录：%s", "/home");
+  s->IndexRoots(skipHome);
   s->SetLogf(nullptr);
-  s->logf("dropped");
-  EXPECT_EQ(lines, std::vector<std::string>{"开始索引目录：/home"});
+  s->IndexRoots(skipHome);
+  EXPECT_EQ(lines, std::vector<std::string>{"目录在排除名单中，跳过：/home"});
 }
 
 // Counts from several threads while a writer commits batches and the
@@ -182,18 +185,17 @@ TEST(Store, CountsWhileWritingFromSeveralThreads) {
   std::thread settings([&] {
     for (int i = 0; i < 200 && !done.load(); ++i) {
       s->SetExclude({"/a", "/b"});
-      store::MaxFileSize.store(int64_t{i} << 20);
+      s->SetMaxFileSize(int64_t{i} << 20);
     }
   });
   std::thread writer([&] {
     for (int b = 0; b < 10; ++b) {
-      auto tx = s->Begin();
-      ASSERT_TRUE(tx);
+      std::vector<testutil::Doc> batch;
       for (int i = 0; i < 50; ++i) {
         std::string p = "/t/" + std::to_string(b) + "-" + std::to_string(i) + ".txt";
-        ASSERT_TRUE(s->upsertTx(*tx, p, "text " + p, 1, 2));
+        batch.push_back({p, "text " + p, 1, 2});
       }
-      ASSERT_TRUE(tx->Commit());
+      testutil::seed(*s, batch);
     }
   });
   writer.join();
@@ -202,7 +204,6 @@ TEST(Store, CountsWhileWritingFromSeveralThreads) {
   for (auto& t : readers) t.join();
   EXPECT_EQ(*s->Count(), 500);
   EXPECT_GT(counted.load(), 0);
-  store::MaxFileSize.store(67108864);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class QWidget;
 
 #include "app/shell/logs.h"
 #include "app/shell/settings.h"
+#include "store/index_run.h"
 #include "store/store.h"
 
 namespace app {
@@ -51,6 +52,8 @@ struct AppContext {
   // replace both so that nothing is started and no dialog waits.
   std::function<bool(const QUrl&)> openUrl;
   std::function<QString(QWidget* parent, const QString& title)> chooseFolder;
+  // The extraction of index runs; empty: the real one. Tests replace it.
+  store::ExtractFn extractor;
 
   // The one index run and the one search that may be going; joined before
   // the application object goes away (see joinTasks).

@@ -122,7 +122,7 @@ int runMain(int argc, char** argv) {
   int status = 0;
   {
     ctx.store->SetExclude(ctx.settings.ExcludedDirs);
-    store::MaxFileSize.store(maxFileBytes(ctx.settings.MaxFileMB));
+    ctx.store->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
     // The scope list and the history are filled by the window as it is built.
     const QString firstStatus = firstStatusText(ctx.store->Count(), ctx.settings.CustomDirs.size());
     const QRect bounds = kFirstBounds;

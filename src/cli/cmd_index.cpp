@@ -9,6 +9,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "platform/index_log.h"
+#include "store/index_run.h"
 #include "store/store.h"
 
 namespace cli {
@@ -92,18 +93,22 @@ int runIndex(const std::vector<std::string>& args) {
       excluded.push_back(ec ? e : abs.lexically_normal().string());
     }
   }
-  s.SetExclude(excluded);
-  store::MaxFileSize.store(maxMb * 1048576);
 
   const std::string logPath =
       (std::filesystem::absolute(db).parent_path() / platform::kIndexLogName).string();
   s.SetLogf([logPath](const std::string& line) { platform::appendLogLine(logPath, line); });
 
   ProgressLine progress(::isatty(STDERR_FILENO) != 0);
-  auto out = s.IndexRoots(roots, p->flag("auto"), p->flag("full-speed"),
-                          [&](int64_t done, int64_t total, const std::string& path) {
-                            progress.update(done, total, path);
-                          });
+  store::IndexOptions opts;
+  opts.roots = std::move(roots);
+  opts.automatic = p->flag("auto");
+  opts.fullSpeed = p->flag("full-speed");
+  opts.maxFileSize = maxMb * 1048576;
+  opts.exclude = std::make_shared<const std::vector<std::string>>(std::move(excluded));
+  opts.progress = [&](int64_t done, int64_t total, const std::string& path) {
+    progress.update(done, total, path);
+  };
+  auto out = s.IndexRoots(opts);
   progress.finish();
   const auto& c = out.stats;
   std::printf("scanned %lld, added %lld, updated %lld, removed %lld, failed %lld in %.1f s\n",

@@ -41,13 +41,9 @@ int runSearch(const std::vector<std::string>& args) {
 
   store::SearchOpts opts;
   const std::string mode = p->value("mode").value_or("normal");
-  if (mode == "normal") {
-    opts.Mode = "";
-  } else if (mode == "exact" || mode == "regex" || mode == "fts" || mode == "semantic") {
-    opts.Mode = mode;
-  } else {
-    return usageError("--mode must be normal, exact, regex, fts or semantic");
-  }
+  const auto parsed = mode.empty() ? std::nullopt : store::ParseSearchMode(mode);
+  if (!parsed) return usageError("--mode must be normal, exact, regex, fts or semantic");
+  opts.Mode = *parsed;
   const std::string scope = p->value("scope").value_or("all");
   if (scope == "name" || scope == "content") {
     opts.Scope = scope;

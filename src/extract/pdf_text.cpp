@@ -1,7 +1,7 @@
 #include "extract/pdf_text.h"
 
 #include "common/utf8.h"
-#include "extract/fault_guard.h"
+#include "common/fault_guard.h"
 #include "extract/pdf_layout.h"
 #include "extract/pdf_reader.h"
 #include "extract/readers.h"
@@ -59,7 +59,7 @@ std::string joinCjkLineBreaks(std::string_view text) {
 }
 
 Result<std::string> PDFTextSpaced(const std::string& path) {
-  return guardFaults("pdf spaced panic: ", [&]() -> Result<std::string> {
+  return common::guardFaults("pdf spaced panic: ", [&]() -> Result<std::string> {
     auto doc = PdfDocument::open(path);
     if (!doc) return std::unexpected(doc.error());
     std::string out;

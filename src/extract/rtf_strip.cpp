@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hex.h"
 #include "common/utf8.h"
 #include "extract/decode.h"
 #include "extract/markup.h"
@@ -16,13 +17,6 @@ constexpr int kDefaultCodePage = 1252;
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // \fcharsetN to the Windows code page of that character set; 0 when the
 // font adds nothing to the document's own code page.
@@ -150,8 +144,8 @@ class RtfReader {
     i_ += 2;
     switch (n) {
       case '\'': {
-        int hi = i_ < s_.size() ? hexValue(s_[i_]) : -1;
-        int lo = i_ + 1 < s_.size() ? hexValue(s_[i_ + 1]) : -1;
+        int hi = i_ < s_.size() ? common::hexDigit(s_[i_]) : -1;
+        int lo = i_ + 1 < s_.size() ? common::hexDigit(s_[i_ + 1]) : -1;
         if (hi < 0 || lo < 0) return;
         i_ += 2;
         if (skipChars_ > 0) {

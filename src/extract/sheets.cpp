@@ -1,6 +1,6 @@
 #include "extract/sheets.h"
 
-#include "extract/fault_guard.h"
+#include "common/fault_guard.h"
 #include "extract/sheet_readers.h"
 #include "extract/xlsx_workbook.h"
 #include "platform/paths.h"
@@ -28,7 +28,7 @@ common::Result<std::vector<Sheet>> xlsxSheets(const std::string& path) {
 }
 
 common::Result<std::vector<Sheet>> Sheets(const std::string& path) {
-  return guardFaults("sheets panic: ", [&]() -> common::Result<std::vector<Sheet>> {
+  return common::guardFaults("sheets panic: ", [&]() -> common::Result<std::vector<Sheet>> {
     const std::string ext = platform::extOf(path);
     if (ext == ".xlsx" || ext == ".xlsm" || ext == ".et") return xlsxSheets(path);
     // Legacy workbooks have their own reader chain (xlsSheets).

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/hex.h"
 #include "common/utf8.h"
 #include "extract/markup.h"
 
@@ -15,17 +16,8 @@ size_t numericRef(std::string_view s, size_t i, char32_t& cp) {
   const size_t digitsStart = j;
   uint32_t v = 0;
   while (j < s.size() && j - digitsStart < 8) {
-    char c = s[j];
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (hex && c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (hex && c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      break;
-    }
+    const int d = common::hexDigit(s[j]);
+    if (d < 0 || (!hex && d > 9)) break;
     v = v * (hex ? 16 : 10) + static_cast<uint32_t>(d);
     ++j;
   }

@@ -6,7 +6,7 @@
 #include "common/utf8.h"
 #include "extract/binary_strings.h"
 #include "extract/decode.h"
-#include "extract/fault_guard.h"
+#include "common/fault_guard.h"
 #include "extract/markup.h"
 #include "extract/readers.h"
 #include "platform/files.h"
@@ -83,7 +83,7 @@ const Readers& defaultReaders() {
 }
 
 Result<std::string> textWith(const std::string& path, const Readers& readers) {
-  return guardFaults("extract panic: ", [&]() -> Result<std::string> {
+  return common::guardFaults("extract panic: ", [&]() -> Result<std::string> {
     auto r = dispatch(path, readers);
     if (!r) return r;
     // Only a text of more bytes than the cap can have more characters.

@@ -9,7 +9,7 @@
 #include "common/strfmt.h"
 #include "common/utf8.h"
 #include "extract/biff.h"
-#include "extract/fault_guard.h"
+#include "common/fault_guard.h"
 #include "extract/readers.h"
 #include "extract/span_reader.h"
 #include "platform/isolated.h"
@@ -196,7 +196,7 @@ common::Result<std::string> withBook(const std::string& path, std::string (*read
 }  // namespace
 
 common::Result<std::string> xlsText(const std::string& path) {
-  return guardFaults("xls parse panic: ", [&]() { return withBook(path, textOf); });
+  return common::guardFaults("xls parse panic: ", [&]() { return withBook(path, textOf); });
 }
 
 common::Result<std::vector<Sheet>> xlsSheets(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "common/hex.h"
 #include "common/strfmt.h"
 #include "common/utf8.h"
 #include "extract/number_format.h"
@@ -47,13 +48,6 @@ void trimCut(std::string& s) {
   }
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Cell strings escape characters XML cannot carry as "_xHHHH_" (a line
 // break written by a spreadsheet as _x000D_, an underscore as _x005F_).
 std::string decodeEscapes(std::string s) {
@@ -66,7 +60,7 @@ std::string decodeEscapes(std::string s) {
       int v = 0;
       bool ok = true;
       for (size_t k = 2; k < 6; ++k) {
-        int d = hexDigit(s[i + k]);
+        int d = common::hexDigit(s[i + k]);
         ok = ok && d >= 0;
         v = v * 16 + (d < 0 ? 0 : d);
       }

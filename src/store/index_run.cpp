@@ -1,23 +1,28 @@
-// One indexing run: scan, classify, extract on worker threads, write
-// through a single writer in transactions of 200, remove vanished files,
-// backfill vectors.
+#include "store/index_run.h"
+
 #include <algorithm>
-#include <cinttypes>
-#include <exception>
 #include <thread>
 
 #include "common/bounded_queue.h"
+#include "common/fault_guard.h"
 #include "common/utf8.h"
 #include "extract/text.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
-#include "store/scan.h"
 #include "store/semantic.h"
-#include "store/store.h"
+#include "store/writer.h"
 
 namespace store {
 
 using common::Result;
+using common::Status;
+
+struct Extracted {
+  cand c;
+  std::string content;
+  std::optional<common::Error> err;
+  std::string vecs;  // encoded vectors of the name and content, computed by the worker
+};
 
 namespace {
 
@@ -27,13 +32,6 @@ constexpr int64_t kBatch = 200;              // writes per transaction
 constexpr int64_t kLogEvery = 1000;
 constexpr int64_t kTrimEvery = 5000;
 constexpr size_t kQueueCap = 16;
-
-struct extractResult {
-  cand c;
-  std::string content;
-  std::optional<common::Error> err;
-  std::string vecs;  // encoded vectors of the name and content, computed by the worker
-};
 
 long long mib(int64_t bytes) { return static_cast<long long>(bytes / 1048576); }
 
@@ -63,216 +61,325 @@ bool underRoot(const std::string& path, const std::vector<std::string>& roots) {
   return false;
 }
 
+// The extraction entry with every fault caught.
+Result<std::string> extractSafe(const ExtractFn& fn, const std::string& path) {
+  return common::guardFaults("extract panic: ", [&]() -> Result<std::string> {
+    return fn ? fn(path) : extract::Text(path);
+  });
+}
+
+// The extraction workers of one root: a normal and a big-file lane, each
+// fed by its own thread, and one result queue the writer drains.
+class ExtractPool {
+ public:
+  ExtractPool(const ExtractFn& fn, std::vector<cand>& normalLane, std::vector<cand>& bigLane,
+              int normalWorkers, int bigWorkers,
+              const std::function<void(const std::string&, int64_t, bool)>& bigNote)
+      : fn_(fn) {
+    for (int i = 0; i < normalWorkers; ++i) {
+      workers_.emplace_back([this] {
+        while (auto c = normalQ_.pop()) results_.push(extractOne(std::move(*c)));
+      });
+    }
+    for (int i = 0; i < bigWorkers; ++i) {
+      workers_.emplace_back([this, &bigNote] {
+        while (auto c = bigQ_.pop()) {
+          const std::string path = c->path;
+          const int64_t size = c->size;
+          bigNote(path, size, false);
+          auto r = extractOne(std::move(*c));
+          bigNote(path, size, true);
+          results_.push(std::move(r));
+        }
+      });
+    }
+    bigFeeder_ = std::jthread([this, &bigLane] {
+      for (auto& c : bigLane) bigQ_.push(std::move(c));
+      bigQ_.close();
+    });
+    normalFeeder_ = std::jthread([this, &normalLane] {
+      for (auto& c : normalLane) normalQ_.push(std::move(c));
+      normalQ_.close();
+    });
+    closer_ = std::jthread([this] {
+      for (auto& w : workers_) w.join();
+      results_.close();
+    });
+  }
+
+  // The next extracted file; empty once every worker has ended.
+  std::optional<Extracted> next() { return results_.pop(); }
+
+ private:
+  Extracted extractOne(cand c) {
+    Extracted r{std::move(c), {}, {}, {}};
+    auto t = extractSafe(fn_, r.c.path);
+    if (t) {
+      r.content = std::move(*t);
+    } else {
+      r.err = t.error();  // written with empty content
+    }
+    r.vecs = encodeVecs(fileVectors(platform::baseName(r.c.path), r.content));
+    return r;
+  }
+
+  const ExtractFn& fn_;
+  common::BoundedQueue<cand> normalQ_{kQueueCap}, bigQ_{kQueueCap};
+  common::BoundedQueue<Extracted> results_{kQueueCap};
+  // Declared after the queues: joined before they go.
+  std::vector<std::jthread> workers_;
+  std::jthread bigFeeder_, normalFeeder_, closer_;
+};
+
 }  // namespace
 
-// The extraction entry with every fault caught.
-Result<std::string> extractSafe(const Store::ExtractFn& fn, const std::string& path) {
-  try {
-    return fn ? fn(path) : extract::Text(path);
-  } catch (const std::exception& e) {
-    return common::fail(std::string("extract panic: ") + e.what());
-  } catch (...) {
-    return common::fail("extract panic: unknown fault");
-  }
-}
-
-RunOutcome Store::IndexRoots(const std::vector<std::string>& roots, bool autoRun, bool fullSpeed,
-                             ProgressFn progress) {
-  RunOutcome out;
-  IndexStats& stats = out.stats;
-  auto failWith = [&](const common::Error& e) {
-    out.error = e;
-    return out;
+// The open transaction of a run's writes, committed every kBatch writes.
+class BatchWriter {
+ public:
+  // A write of the open transaction and the counter it went to.
+  struct Done {
+    std::string path;
+    int64_t* counter;
   };
 
-  auto existingOr = Existing();
-  if (!existingOr) return failWith(existingOr.error());
-  std::unordered_map<std::string, FileMeta> existing = std::move(*existingOr);
+  static Result<BatchWriter> Begin(Store& store) {
+    auto w = Writer::Begin(store);
+    if (!w) return std::unexpected(w.error());
+    return BatchWriter(store, std::move(*w));
+  }
 
-  const bool background = autoRun && !fullSpeed;
+  Writer& writer() { return *w_; }
+
+  // Counts one successful write; the kBatch-th commits and begins again.
+  Status Wrote(std::string path, int64_t& counter) {
+    done_.push_back({std::move(path), &counter});
+    return static_cast<int64_t>(done_.size()) == kBatch ? renew() : Status{};
+  }
+
+  // After a failed write: the earlier writes of the transaction that the
+  // database dropped with it (a full disk), now to be undone in the counts.
+  std::vector<Done> takeLost() {
+    if (w_->Lost() == 0) return {};
+    return std::exchange(done_, {});
+  }
+
+  // The end of a root: commits what is pending.
+  Status Finish() {
+    if (!done_.empty()) {
+      if (auto s = renew(); !s) return s;
+    }
+    (void)w_->Commit();
+    return {};
+  }
+
+  Status Commit() { return w_->Commit(); }
+
+ private:
+  BatchWriter(Store& store, Writer w) : store_(store), w_(std::move(w)) {}
+
+  // Commits and begins the next transaction: the one place that does.
+  Status renew() {
+    done_.clear();
+    if (auto s = w_->Commit(); !s) return s;
+    w_.reset();
+    auto next = Writer::Begin(store_);
+    if (!next) return std::unexpected(next.error());
+    w_.emplace(std::move(*next));
+    return {};
+  }
+
+  Store& store_;
+  std::optional<Writer> w_;
+  std::vector<Done> done_;
+};
+
+// Progress of the root being indexed: one note per candidate.
+class IndexRun::RootProgress {
+ public:
+  RootProgress(int64_t earlier, int64_t rootCount) : earlier(earlier), rootCount(rootCount) {}
+  const int64_t earlier;
+  const int64_t rootCount;
+  int64_t processed = 0;
+};
+
+IndexRun::IndexRun(Store& store, const IndexOptions& opts)
+    : store_(store),
+      opts_(opts),
+      background_(opts.automatic && !opts.fullSpeed),
+      maxFileSize_(opts.maxFileSize.value_or(store.MaxFileSize())) {
   const int cpus = std::max(1u, std::thread::hardware_concurrency());
-  int normalWorkers = std::min(cpus, fullSpeed ? 16 : 8);
-  if (background) normalWorkers = std::min(normalWorkers, 2);
-  normalWorkers = std::max(normalWorkers, 1);
-  const int bigWorkers = background ? 1 : 2;
+  normalWorkers_ = std::min(cpus, opts.fullSpeed ? 16 : 8);
+  if (background_) normalWorkers_ = std::min(normalWorkers_, 2);
+  normalWorkers_ = std::max(normalWorkers_, 1);
+  bigWorkers_ = background_ ? 1 : 2;
+}
 
-  ScanState scan;
-  for (const std::string& root : roots) {
-    const ExcludeList exclude = Exclude();
-    if (platform::pathExcluded(root, *exclude)) {
-      logf("目录在排除名单中，跳过：%s", root.c_str());
+RunOutcome IndexRun::Run() {
+  auto existing = store_.Existing();
+  if (!existing) {
+    out_.error = existing.error();
+    return out_;
+  }
+  existing_ = std::move(*existing);
+  for (const std::string& root : opts_.roots) {
+    if (auto s = indexRoot(root); !s) {
+      out_.error = s.error();
+      return out_;
+    }
+  }
+  if (auto s = removeVanished(); !s) {
+    out_.error = s.error();
+    return out_;
+  }
+  backfill();
+  return out_;
+}
+
+Status IndexRun::indexRoot(const std::string& root) {
+  const ExcludeList exclude = opts_.exclude ? opts_.exclude : store_.Exclude();
+  if (platform::pathExcluded(root, *exclude)) {
+    store_.logf("目录在排除名单中，跳过：%s", root.c_str());
+    return {};
+  }
+  store_.logf("开始索引目录：%s", root.c_str());
+  if (opts_.progress) opts_.progress(scan_.earlier, 0, root);
+
+  std::vector<cand> cands = scan(root, exclude);
+  RootProgress progress(scan_.earlier, static_cast<int64_t>(cands.size()));
+  out_.stats.Scanned += progress.rootCount;
+
+  auto batch = BatchWriter::Begin(store_);
+  if (!batch) return std::unexpected(batch.error());
+  Lanes lanes = classify(std::move(cands), progress);
+  if (auto s = extractAndWrite(std::move(lanes), progress, *batch); !s) return s;
+  if (auto s = batch->Finish(); !s) return s;
+
+  store_.logf("目录完成：%s（候选 %lld 个）", root.c_str(),
+              static_cast<long long>(progress.rootCount));
+  scan_.earlier += progress.rootCount;
+  return {};
+}
+
+std::vector<cand> IndexRun::scan(const std::string& root, const ExcludeList& exclude) {
+  ScanConfig cfg;
+  cfg.listingSlots = background_ ? 2 : 4;
+  cfg.exclude = exclude;
+  cfg.maxFileSize = maxFileSize_;
+  cfg.progress = opts_.progress;
+  return scanRoot(root, scan_, cfg);
+}
+
+void IndexRun::note(RootProgress& p, const std::string& path) {
+  ++p.processed;
+  if (opts_.progress) opts_.progress(p.earlier + p.processed, p.earlier + p.rootCount, path);
+  if (p.processed % kLogEvery == 0) {
+    store_.logf("进度 %lld/%lld：%s（内存 %lld MB）", static_cast<long long>(p.processed),
+                static_cast<long long>(p.rootCount), path.c_str(),
+                mib(platform::residentBytes()));
+    if (p.processed % kTrimEvery == 0) platform::releaseFreedMemory();
+  }
+}
+
+// Unchanged files are done here; the rest go to the normal or the big-file
+// lane, the priority folders first in each.
+IndexRun::Lanes IndexRun::classify(std::vector<cand> cands, RootProgress& progress) {
+  Lanes lanes;
+  for (auto& c : cands) {
+    auto it = existing_.find(c.path);
+    if (it != existing_.end() && it->second.Mtime == c.mtime && it->second.Size == c.size) {
+      note(progress, c.path);
       continue;
     }
-    logf("开始索引目录：%s", root.c_str());
-    if (progress) progress(scan.earlier, 0, root);
-
-    ScanConfig cfg;
-    cfg.listingSlots = background ? 2 : 4;
-    cfg.exclude = exclude;
-    cfg.maxFileSize = MaxFileSize.load();
-    cfg.progress = progress;
-    std::vector<cand> cands = scanRoot(root, scan, cfg);
-    const int64_t rootCount = static_cast<int64_t>(cands.size());
-    stats.Scanned += rootCount;
-    const int64_t total = scan.earlier + rootCount;
-
-    auto txOr = Begin();
-    if (!txOr) return failWith(txOr.error());
-    std::optional<Tx> tx(std::move(*txOr));
-
-    int64_t processed = 0;
-    auto note = [&](const std::string& path) {
-      ++processed;
-      if (progress) progress(scan.earlier + processed, total, path);
-      if (processed % kLogEvery == 0) {
-        logf("进度 %lld/%lld：%s（内存 %lld MB）", static_cast<long long>(processed),
-             static_cast<long long>(rootCount), path.c_str(), mib(platform::residentBytes()));
-        if (processed % kTrimEvery == 0) platform::releaseFreedMemory();
-      }
-    };
-
-    std::vector<cand> normalLane, bigLane;
-    for (auto& c : cands) {
-      auto it = existing.find(c.path);
-      if (it != existing.end() && it->second.Mtime == c.mtime && it->second.Size == c.size) {
-        note(c.path);
-        continue;
-      }
-      if (c.size > kHugeFile) logf("大文件（%lld MB）：%s", mib(c.size), c.path.c_str());
-      (c.size > kBigFile ? bigLane : normalLane).push_back(std::move(c));
-    }
-    cands.clear();
-    cands.shrink_to_fit();
-    prioritize(normalLane);
-    prioritize(bigLane);
-
-    int64_t batch = 0;
-    std::optional<common::Error> batchErr;
-    if (!normalLane.empty() || !bigLane.empty()) {
-      common::BoundedQueue<cand> normalQ(kQueueCap), bigQ(kQueueCap);
-      common::BoundedQueue<extractResult> results(kQueueCap);
-      auto extractOne = [this](cand c) {
-        extractResult r{std::move(c), {}, {}, {}};
-        auto t = extractSafe(extractor_, r.c.path);
-        if (t) {
-          r.content = std::move(*t);
-        } else {
-          r.err = t.error();  // written with empty content
-        }
-        r.vecs = encodeVecs(fileVectors(platform::baseName(r.c.path), r.content));
-        return r;
-      };
-      std::vector<std::jthread> workers;
-      for (int i = 0; i < normalWorkers; ++i) {
-        workers.emplace_back([&] {
-          while (auto c = normalQ.pop()) results.push(extractOne(std::move(*c)));
-        });
-      }
-      for (int i = 0; i < bigWorkers; ++i) {
-        workers.emplace_back([&] {
-          while (auto c = bigQ.pop()) {
-            const std::string path = c->path;
-            const int64_t size = c->size;
-            logf("开始提取大文件：%s（%lld MB）", path.c_str(), mib(size));
-            auto r = extractOne(std::move(*c));
-            logf("大文件完成：%s", path.c_str());
-            results.push(std::move(r));
-          }
-        });
-      }
-      std::jthread bigFeeder([&] {
-        for (auto& c : bigLane) bigQ.push(std::move(c));
-        bigQ.close();
-      });
-      std::jthread normalFeeder([&] {
-        for (auto& c : normalLane) normalQ.push(std::move(c));
-        normalQ.close();
-      });
-      std::jthread closer([&] {
-        for (auto& w : workers) w.join();
-        results.close();
-      });
-
-      while (auto r = results.pop()) {
-        note(r->c.path);
-        if (batchErr) continue;  // drain so every worker ends
-        if (r->err) {
-          ++stats.Failed;
-          logf("读取失败：%s（%s）", r->c.path.c_str(), r->err->message.c_str());
-        }
-        const bool had = existing.count(r->c.path) > 0;
-        if (auto s = upsertTx(*tx, r->c.path, r->content, r->c.mtime, r->c.size, &r->vecs); !s) {
-          ++stats.Failed;
-          logf("写入失败：%s（%s）", r->c.path.c_str(), s.error().message.c_str());
-          continue;
-        }
-        ++(had ? stats.Updated : stats.Added);
-        FileMeta& m = existing[r->c.path];
-        m.Path = r->c.path;
-        m.Mtime = r->c.mtime;
-        m.Size = r->c.size;
-        if (++batch == kBatch) {
-          batch = 0;
-          if (auto s = tx->Commit(); !s) {
-            batchErr = s.error();
-            continue;
-          }
-          tx.reset();
-          auto next = Begin();
-          if (!next) {
-            batchErr = next.error();
-            continue;
-          }
-          tx.emplace(std::move(*next));
-        }
-      }
-    }
-    if (batchErr) return failWith(*batchErr);
-    if (batch != 0) {
-      if (auto s = tx->Commit(); !s) return failWith(s.error());
-      tx.reset();
-      auto next = Begin();
-      if (!next) return failWith(next.error());
-      tx.emplace(std::move(*next));
-    }
-    (void)tx->Commit();
-    tx.reset();
-
-    logf("目录完成：%s（候选 %lld 个）", root.c_str(), static_cast<long long>(rootCount));
-    scan.earlier += rootCount;
+    if (c.size > kHugeFile) store_.logf("大文件（%lld MB）：%s", mib(c.size), c.path.c_str());
+    (c.size > kBigFile ? lanes.big : lanes.normal).push_back(std::move(c));
   }
-
-  // Removal phase: rows of files under the run's roots that were not found.
-  {
-    auto txOr = Begin();
-    if (!txOr) return failWith(txOr.error());
-    std::optional<Tx> tx(std::move(*txOr));
-    int64_t batch = 0;
-    for (auto it = existing.begin(); it != existing.end();) {
-      if (scan.seen.count(it->first) || !underRoot(it->first, roots)) {
-        ++it;
-        continue;
-      }
-      if (!deleteTx(*tx, it->second)) {
-        ++it;
-        continue;
-      }
-      ++stats.Removed;
-      it = existing.erase(it);
-      if (++batch == kBatch) {
-        batch = 0;
-        if (auto s = tx->Commit(); !s) return failWith(s.error());
-        tx.reset();
-        auto next = Begin();
-        if (!next) return failWith(next.error());
-        tx.emplace(std::move(*next));
-      }
-    }
-    if (auto s = tx->Commit(); !s) return failWith(s.error());
-  }
-
-  if (auto b = BackfillVectors(); !b) logf("语义向量补建失败：%s", b.error().message.c_str());
-  return out;
+  cands.clear();
+  cands.shrink_to_fit();
+  prioritize(lanes.normal);
+  prioritize(lanes.big);
+  return lanes;
 }
+
+Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWriter& batch) {
+  if (lanes.normal.empty() && lanes.big.empty()) return {};
+  const std::function<void(const std::string&, int64_t, bool)> bigNote =
+      [this](const std::string& path, int64_t size, bool done) {
+        if (done) {
+          store_.logf("大文件完成：%s", path.c_str());
+        } else {
+          store_.logf("开始提取大文件：%s（%lld MB）", path.c_str(), mib(size));
+        }
+      };
+  std::optional<common::Error> batchErr;
+  ExtractPool pool(opts_.extractor, lanes.normal, lanes.big, normalWorkers_, bigWorkers_,
+                   bigNote);
+  while (auto r = pool.next()) {
+    note(progress, r->c.path);
+    if (batchErr) continue;  // drain so every worker ends
+    if (auto s = write(*r, batch); !s) batchErr = s.error();
+  }
+  if (batchErr) return std::unexpected(*batchErr);
+  return {};
+}
+
+// Writes one extracted file; a failed write is counted and logged, and
+// only a failed commit ends the run.
+Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
+  IndexStats& stats = out_.stats;
+  const std::string& path = r.c.path;
+  if (r.err) {
+    ++stats.Failed;
+    store_.logf("读取失败：%s（%s）", path.c_str(), r.err->message.c_str());
+  }
+  const bool had = existing_.count(path) > 0;
+  if (auto s = batch.writer().Upsert(path, r.content, r.c.mtime, r.c.size, &r.vecs); !s) {
+    ++stats.Failed;
+    store_.logf("写入失败：%s（%s）", path.c_str(), s.error().message.c_str());
+    for (const auto& lost : batch.takeLost()) {
+      --*lost.counter;
+      ++stats.Failed;
+      store_.logf("写入失败：%s（%s）", lost.path.c_str(), s.error().message.c_str());
+    }
+    return {};
+  }
+  int64_t& counter = had ? stats.Updated : stats.Added;
+  ++counter;
+  FileMeta& m = existing_[path];
+  m.Path = path;
+  m.Mtime = r.c.mtime;
+  m.Size = r.c.size;
+  return batch.Wrote(path, counter);
+}
+
+// Rows of files under the run's roots that the scans did not find.
+Status IndexRun::removeVanished() {
+  auto batch = BatchWriter::Begin(store_);
+  if (!batch) return std::unexpected(batch.error());
+  for (auto it = existing_.begin(); it != existing_.end();) {
+    if (scan_.seen.count(it->first) || !underRoot(it->first, opts_.roots)) {
+      ++it;
+      continue;
+    }
+    if (!batch->writer().Delete(it->second)) {
+      // Still in the index: the next run tries again.
+      for (const auto& lost : batch->takeLost()) --*lost.counter;
+      ++it;
+      continue;
+    }
+    ++out_.stats.Removed;
+    std::string path = it->first;
+    it = existing_.erase(it);
+    if (auto s = batch->Wrote(std::move(path), out_.stats.Removed); !s) return s;
+  }
+  return batch->Commit();
+}
+
+void IndexRun::backfill() {
+  if (auto b = store_.BackfillVectors(); !b) {
+    store_.logf("语义向量补建失败：%s", b.error().message.c_str());
+  }
+}
+
+RunOutcome Store::IndexRoots(const IndexOptions& opts) { return IndexRun(*this, opts).Run(); }
 
 }  // namespace store

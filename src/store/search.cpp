@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include "common/utf8.h"
+#include "store/rows.h"
 #include "store/snippet.h"
 #include "store/store.h"
 
@@ -27,12 +28,7 @@ const char* const kSelectFiles =
 
 Hit hitFromRow(const sql::Stmt& st) {
   Hit h;
-  h.ID = st.int64(0);
-  h.Path = st.text(1);
-  h.Name = st.text(2);
-  h.Ext = st.text(3);
-  h.Mtime = st.int64(4);
-  h.Size = st.int64(5);
+  detail::readFileMeta(st, h);
   h.Content = st.text(6);
   return h;
 }
@@ -114,18 +110,18 @@ void addFilters(std::string& sql, std::vector<sql::Arg>& args, const SearchOpts&
 }
 
 Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpts& opts) {
-  if (opts.Mode == "regex") return regexSearch(query, opts);
-  if (opts.Mode == "semantic") return semanticSearch(query, opts);
+  if (opts.Mode == SearchMode::Regex) return regexSearch(query, opts);
+  if (opts.Mode == SearchMode::Semantic) return semanticSearch(query, opts);
 
   // Terms of three or more characters go to the full-text index; shorter
   // ones are found as substrings of the rows.
   std::vector<std::string> longTerms, shortTerms;
   std::string match;
-  if (opts.Mode == "fts") {
+  if (opts.Mode == SearchMode::Fts) {
     match = common::trimSpace(query);
   } else {
     std::vector<std::string> terms;
-    if (opts.Mode == "exact") {
+    if (opts.Mode == SearchMode::Exact) {
       if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);
     } else {
       terms = splitFields(query);

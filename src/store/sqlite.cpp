@@ -57,11 +57,6 @@ Stmt& Stmt::bindBlob(int i, std::string_view b) {
   return *this;
 }
 
-Stmt& Stmt::bindNull(int i) {
-  sqlite3_bind_null(s_, i);
-  return *this;
-}
-
 Stmt& Stmt::bindAll(const std::vector<Arg>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const int idx = static_cast<int>(i) + 1;

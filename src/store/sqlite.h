@@ -37,7 +37,6 @@ class Stmt {
   Stmt& bind(int i, int64_t v);
   Stmt& bind(int i, std::string_view text);
   Stmt& bindBlob(int i, std::string_view bytes);
-  Stmt& bindNull(int i);
   // Binds args to parameters 1..n.
   Stmt& bindAll(const std::vector<Arg>& args);
 
@@ -48,7 +47,6 @@ class Stmt {
   void reset();
 
   int64_t int64(int col) const { return sqlite3_column_int64(s_, col); }
-  double real(int col) const { return sqlite3_column_double(s_, col); }
   std::string_view text(int col) const;
   std::string_view blob(int col) const;
 

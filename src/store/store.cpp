@@ -8,6 +8,7 @@
 #include "common/strfmt.h"
 #include "common/utf8.h"
 #include "platform/paths.h"
+#include "store/rows.h"
 #include "store/sqlite.h"
 
 namespace store {
@@ -99,52 +100,58 @@ Status Store::Close() {
   return {};
 }
 
-Result<sql::Stmt*> Store::prepared(sqlite3* db, const char* sqlText) {
-  auto it = stmts_.find(sqlText);
-  if (it != stmts_.end()) return it->second.get();
-  auto st = sql::Stmt::prepare(db, sqlText);
-  if (!st) return std::unexpected(st.error());
-  auto owned = std::make_unique<sql::Stmt>(std::move(*st));
-  sql::Stmt* raw = owned.get();
-  stmts_.emplace(sqlText, std::move(owned));
-  return raw;
-}
-
 std::vector<std::string> Store::expandTerms(std::string_view query) const {
   return store::expandTerms(query, userSynonyms_);
 }
 
-Result<Store::Conn> Store::acquire() {
+Result<detail::Conn> Store::acquire() {
   std::unique_lock lock(connMu_);
   if (!db_) return common::fail(kClosed);
   sqlite3* db = db_;
-  return Conn(std::move(lock), db);
+  return detail::Conn(std::move(lock), db, stmts_);
 }
 
-Result<Store::Tx> Store::Begin() {
+Status Store::ExecForTesting(const std::string& sqlText) {
   auto c = acquire();
   if (!c) return std::unexpected(c.error());
-  if (auto s = sql::exec(c->db(), "BEGIN"); !s) return std::unexpected(s.error());
-  return Tx(std::move(*c));
+  return sql::exec(c->db(), sqlText.c_str());
 }
 
-Store::Tx::~Tx() { Rollback(); }
+namespace detail {
 
-Status Store::Tx::Commit() {
-  if (!open_) return common::fail("sql: transaction has already been committed or rolled back");
+Result<sql::Stmt*> Conn::prepared(const char* sqlText) {
+  auto it = cache_->find(sqlText);
+  if (it != cache_->end()) return it->second.get();
+  auto st = sql::Stmt::prepare(db_, sqlText);
+  if (!st) return std::unexpected(st.error());
+  auto owned = std::make_unique<sql::Stmt>(std::move(*st));
+  sql::Stmt* raw = owned.get();
+  cache_->emplace(sqlText, std::move(owned));
+  return raw;
+}
+
+Result<Tx> Tx::Begin(Conn c) {
+  if (auto s = sql::exec(c.db(), "BEGIN"); !s) return std::unexpected(s.error());
+  return Tx(std::move(c));
+}
+
+Status Tx::Commit() {
+  if (!open_) return common::fail(kTxDone);
   open_ = false;
   auto s = sql::exec(conn_.db(), "COMMIT");
   if (!s) (void)sql::exec(conn_.db(), "ROLLBACK");
-  conn_.lock_.unlock();
+  conn_.release();
   return s;
 }
 
-void Store::Tx::Rollback() {
+void Tx::Rollback() {
   if (!open_) return;
   open_ = false;
   (void)sql::exec(conn_.db(), "ROLLBACK");
-  conn_.lock_.unlock();
+  conn_.release();
 }
+
+}  // namespace detail
 
 Result<int64_t> Store::Count() {
   auto c = acquire();
@@ -173,12 +180,7 @@ Result<std::unordered_map<std::string, FileMeta>> Store::Existing() {
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
     FileMeta m;
-    m.ID = st->int64(0);
-    m.Path = st->text(1);
-    m.Name = st->text(2);
-    m.Ext = st->text(3);
-    m.Mtime = st->int64(4);
-    m.Size = st->int64(5);
+    detail::readFileMeta(*st, m);
     std::string key = m.Path;
     out.insert_or_assign(std::move(key), std::move(m));
   }

@@ -13,19 +13,14 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "common/error.h"
+#include "store/connection.h"
 #include "store/records.h"
-#include "store/sqlite.h"
 #include "store/synonyms.h"
 
 namespace store {
-
-// Files above this many bytes are not indexed. Written by the window,
-// read by the directory scan at each use.
-inline std::atomic<int64_t> MaxFileSize{67108864};
 
 // Formats Unix seconds in the local zone as "2024/03/05 14:07".
 std::string FormatTime(int64_t unixSeconds);
@@ -41,6 +36,10 @@ struct RunOutcome {
 };
 using ExcludeList = std::shared_ptr<const std::vector<std::string>>;
 
+struct IndexOptions;  // store/index_run.h
+
+inline constexpr int64_t kDefaultMaxFileSize = 67108864;
+
 class Store {
  public:
   static common::Result<std::unique_ptr<Store>> Open(const std::string& path);
@@ -53,17 +52,11 @@ class Store {
 
   common::Result<int64_t> Count();
 
-  // Brings the index up to date with the roots, in order.
-  RunOutcome IndexRoots(const std::vector<std::string>& roots, bool autoRun, bool fullSpeed,
-                        ProgressFn progress);
+  // Brings the index up to date with the roots of opts, in order.
+  RunOutcome IndexRoots(const IndexOptions& opts);
 
   // One query in the mode of opts; hits best first.
   common::Result<std::vector<Hit>> Search(const std::string& query, const SearchOpts& opts);
-
-  // Replaces the extraction entry of index runs (tests only); the
-  // replacement must be safe to call from several threads.
-  using ExtractFn = std::function<common::Result<std::string>(const std::string& path)>;
-  void SetExtractorForTesting(ExtractFn fn) { extractor_ = std::move(fn); }
 
   // Computes vectors for every file without them; returns how many.
   common::Result<int64_t> BackfillVectors();
@@ -77,57 +70,25 @@ class Store {
   void SetExclude(std::vector<std::string> folders);
   ExcludeList Exclude() const;
 
-  // Exclusive use of the connection for one statement or result set.
-  class Conn {
-   public:
-    sqlite3* db() const { return db_; }
+  // Files above this many bytes are not indexed. Written by the window
+  // while a run may read it; a run reads it once, when it starts.
+  void SetMaxFileSize(int64_t bytes) { maxFileSize_.store(bytes); }
+  int64_t MaxFileSize() const { return maxFileSize_.load(); }
 
-   private:
-    friend class Store;
-    Conn(std::unique_lock<std::mutex> lock, sqlite3* db) : lock_(std::move(lock)), db_(db) {}
-    std::unique_lock<std::mutex> lock_;
-    sqlite3* db_;
-  };
-  common::Result<Conn> acquire();
+  // Runs statements on the store's own connection, as a run would see
+  // them (tests only: per-connection pragmas, temporary triggers).
+  common::Status ExecForTesting(const std::string& sqlText);
 
-  // A transaction holds the connection from begin to commit or rollback;
-  // one left open is rolled back when destroyed.
-  class Tx {
-   public:
-    Tx(Tx&& o) noexcept : conn_(std::move(o.conn_)), open_(std::exchange(o.open_, false)) {}
-    Tx& operator=(Tx&&) = delete;
-    ~Tx();
-    sqlite3* db() const { return conn_.db(); }
-    common::Status Commit();
-    void Rollback();
+ private:
+  friend class Writer;
+  friend class IndexRun;
 
-   private:
-    friend class Store;
-    explicit Tx(Conn c) : conn_(std::move(c)) {}
-    Conn conn_;
-    bool open_ = true;
-  };
-  common::Result<Tx> Begin();
-
-  // Writes one file (files, fts, vecs) inside tx.
-  // vecBlob, when given, is the file's encoded vectors computed ahead (by an
-  // extraction worker); else they are computed here.
-  common::Status upsertTx(Tx& tx, const std::string& path, std::string_view content,
-                          int64_t mtime, int64_t size, const std::string* vecBlob = nullptr);
-  // Deletes one file (only m.ID is used) inside tx.
-  common::Status deleteTx(Tx& tx, const FileMeta& m);
-
-  // Stores the meaning vectors of one file inside tx.
-  common::Status storeVecTx(Tx& tx, int64_t id, std::string_view name, std::string_view content);
-  common::Status storeVecBlobTx(Tx& tx, int64_t id, const std::string& blob);
+  // Exclusive use of the connection for one statement, result set or
+  // transaction.
+  common::Result<detail::Conn> acquire();
 
   [[gnu::format(printf, 2, 3)]] void logf(const char* fmt, ...) const;
 
-  // A statement prepared once per connection; the caller holds the
-  // connection (a Conn or a Tx) and resets it after use.
-  common::Result<sql::Stmt*> prepared(sqlite3* db, const char* sqlText);
-
- private:
   common::Result<std::vector<Hit>> regexSearch(const std::string& query, const SearchOpts& opts);
   common::Result<std::vector<Hit>> semanticSearch(const std::string& query,
                                                   const SearchOpts& opts);
@@ -142,10 +103,10 @@ class Store {
   std::shared_ptr<const LogFn> logf_;
   ExcludeList exclude_ = std::make_shared<const std::vector<std::string>>();
 
-  std::unordered_map<std::string, std::unique_ptr<sql::Stmt>> stmts_;  // guarded by connMu_
+  detail::StmtCache stmts_;  // guarded by connMu_, reached through a held Conn
 
+  std::atomic<int64_t> maxFileSize_{kDefaultMaxFileSize};
   SynonymGroups userSynonyms_;  // read once at Open
-  ExtractFn extractor_;          // empty: the real extraction entry
 };
 
 }  // namespace store

@@ -11,10 +11,10 @@ common::Result<SearchResult> SearchWithTopUp(Store& store, const std::string& qu
   auto first = store.Search(query, opts);
   if (!first) return std::unexpected(first.error());
   SearchResult r{std::move(*first), 0};
-  if (!opts.Mode.empty() || r.hits.size() >= kTopUpBelow) return r;
+  if (opts.Mode != SearchMode::Normal || r.hits.size() >= kTopUpBelow) return r;
 
   SearchOpts sem = opts;
-  sem.Mode = "semantic";
+  sem.Mode = SearchMode::Semantic;
   sem.Limit = kTopUpLimit;
   auto more = store.Search(query, sem);
   if (!more) return r;  // a failed top-up adds nothing

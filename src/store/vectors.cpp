@@ -1,6 +1,7 @@
 // Storing meaning vectors and searching by them.
 #include <algorithm>
 
+#include "store/rows.h"
 #include "store/search.h"
 #include "store/semantic.h"
 #include "store/snippet.h"
@@ -22,19 +23,6 @@ struct pending {
 };
 
 }  // namespace
-
-Status Store::storeVecTx(Tx& tx, int64_t id, std::string_view name, std::string_view content) {
-  return storeVecBlobTx(tx, id, encodeVecs(fileVectors(name, content)));
-}
-
-Status Store::storeVecBlobTx(Tx& tx, int64_t id, const std::string& blob) {
-  auto st = prepared(tx.db(),
-                     "INSERT INTO vecs(file_id, vec) VALUES(?,?)\n"
-                     "\t\tON CONFLICT(file_id) DO UPDATE SET vec=excluded.vec");
-  if (!st) return std::unexpected(st.error());
-  sql::Using use(**st);
-  return use->bind(1, id).bindBlob(2, blob).run();
-}
 
 Result<int64_t> Store::BackfillVectors() {
   std::vector<pending> todo;
@@ -66,11 +54,14 @@ Result<int64_t> Store::BackfillVectors() {
   }
   int64_t done = 0;
   for (size_t i = 0; i < todo.size(); i += kBackfillBatch) {
-    auto tx = Begin();
+    auto c = acquire();
+    if (!c) return std::unexpected(c.error());
+    auto tx = detail::Tx::Begin(std::move(*c));
     if (!tx) return std::unexpected(tx.error());
     const size_t end = std::min(todo.size(), i + kBackfillBatch);
     for (size_t k = i; k < end; ++k) {
-      if (auto s = storeVecTx(*tx, todo[k].id, todo[k].name, todo[k].content); !s) {
+      const std::string blob = encodeVecs(fileVectors(todo[k].name, todo[k].content));
+      if (auto s = detail::storeVecBlob(tx->conn(), todo[k].id, blob); !s) {
         tx->Rollback();
         return std::unexpected(s.error());
       }
@@ -122,7 +113,7 @@ Result<std::vector<Hit>> Store::semanticSearch(const std::string& query, const S
 
   std::vector<Hit> hits;
   hits.reserve(found.size());
-  auto st = prepared(c->db(),
+  auto st = c->prepared(
                      "SELECT id, path, name, ext, mtime, size, content FROM files WHERE id=?");
   if (!st) return std::unexpected(st.error());
   for (const auto& f : found) {

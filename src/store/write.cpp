@@ -1,10 +1,10 @@
-// The single writer's statements: one file in, one file out, keeping the
+// The store's row statements: one file in, one file out, keeping the
 // external-content full-text table in step by hand.
 #include "platform/paths.h"
-#include "store/sqlite.h"
-#include "store/store.h"
+#include "store/rows.h"
+#include "store/semantic.h"
 
-namespace store {
+namespace store::detail {
 
 using common::Status;
 
@@ -12,31 +12,47 @@ namespace {
 
 // Runs one cached statement with the given binder.
 template <class Bind>
-Status runPrepared(Store& s, sqlite3* db, const char* q, Bind&& bind) {
-  auto st = s.prepared(db, q);
+Status runPrepared(Conn& c, const char* q, Bind&& bind) {
+  auto st = c.prepared(q);
   if (!st) return std::unexpected(st.error());
   sql::Using use(**st);
   bind(*use);
   return use->run();
 }
 
-Status insertFTS(Store& s, sqlite3* db, int64_t id, std::string_view name,
+Status insertFTS(Conn& c, int64_t id, std::string_view name,
                  std::string_view content) {
-  return runPrepared(s, db, "INSERT INTO fts(rowid, name, content) VALUES(?,?,?)",
+  return runPrepared(c, "INSERT INTO fts(rowid, name, content) VALUES(?,?,?)",
                      [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
 }
 
-Status deleteFTS(Store& s, sqlite3* db, int64_t id, std::string_view name,
+Status deleteFTS(Conn& c, int64_t id, std::string_view name,
                  std::string_view content) {
-  return runPrepared(s, db, "INSERT INTO fts(fts, rowid, name, content) VALUES('delete',?,?,?)",
+  return runPrepared(c, "INSERT INTO fts(fts, rowid, name, content) VALUES('delete',?,?,?)",
                      [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
 }
 
 }  // namespace
 
-Status Store::upsertTx(Tx& tx, const std::string& path, std::string_view content, int64_t mtime,
-                       int64_t size, const std::string* vecBlob) {
-  sqlite3* db = tx.db();
+void readFileMeta(const sql::Stmt& row, FileMeta& m) {
+  m.ID = row.int64(0);
+  m.Path = row.text(1);
+  m.Name = row.text(2);
+  m.Ext = row.text(3);
+  m.Mtime = row.int64(4);
+  m.Size = row.int64(5);
+}
+
+Status storeVecBlob(Conn& c, int64_t id, const std::string& blob) {
+  return runPrepared(c,
+                     "INSERT INTO vecs(file_id, vec) VALUES(?,?)\n"
+                     "\t\tON CONFLICT(file_id) DO UPDATE SET vec=excluded.vec",
+                     [&](sql::Stmt& st) { st.bind(1, id).bindBlob(2, blob); });
+}
+
+Status upsertFile(Conn& c, const std::string& path, std::string_view content, int64_t mtime,
+                  int64_t size, const std::string* vecBlob) {
+  sqlite3* db = c.db();
   const std::string_view name = platform::baseName(path);
   const std::string ext = platform::extOf(name);
 
@@ -44,7 +60,7 @@ Status Store::upsertTx(Tx& tx, const std::string& path, std::string_view content
   std::string oldName, oldContent;
   bool found = false;
   {
-    auto sel = prepared(db, "SELECT id, name, content FROM files WHERE path=?");
+    auto sel = c.prepared("SELECT id, name, content FROM files WHERE path=?");
     if (!sel) return std::unexpected(sel.error());
     sql::Using use(**sel);
     use->bind(1, path);
@@ -57,7 +73,7 @@ Status Store::upsertTx(Tx& tx, const std::string& path, std::string_view content
     }
   }
   if (!found) {
-    if (auto s = runPrepared(*this, db,
+    if (auto s = runPrepared(c,
                              "INSERT INTO files(path, name, ext, mtime, size, content) "
                              "VALUES(?,?,?,?,?,?)",
                              [&](sql::Stmt& st) {
@@ -69,8 +85,8 @@ Status Store::upsertTx(Tx& tx, const std::string& path, std::string_view content
     }
     id = sqlite3_last_insert_rowid(db);
   } else {
-    if (auto s = deleteFTS(*this, db, id, oldName, oldContent); !s) return s;
-    if (auto s = runPrepared(*this, db,
+    if (auto s = deleteFTS(c, id, oldName, oldContent); !s) return s;
+    if (auto s = runPrepared(c,
                              "UPDATE files SET name=?, ext=?, mtime=?, size=?, content=? WHERE id=?",
                              [&](sql::Stmt& st) {
                                st.bind(1, name).bind(2, ext).bind(3, mtime).bind(4, size)
@@ -80,15 +96,14 @@ Status Store::upsertTx(Tx& tx, const std::string& path, std::string_view content
       return s;
     }
   }
-  if (auto s = insertFTS(*this, db, id, name, content); !s) return s;
-  return vecBlob ? storeVecBlobTx(tx, id, *vecBlob) : storeVecTx(tx, id, name, content);
+  if (auto s = insertFTS(c, id, name, content); !s) return s;
+  return storeVecBlob(c, id, vecBlob ? *vecBlob : encodeVecs(fileVectors(name, content)));
 }
 
-Status Store::deleteTx(Tx& tx, const FileMeta& m) {
-  sqlite3* db = tx.db();
+Status deleteFile(Conn& c, const FileMeta& m) {
   std::string name, content;
   {
-    auto sel = prepared(db, "SELECT name, content FROM files WHERE id=?");
+    auto sel = c.prepared("SELECT name, content FROM files WHERE id=?");
     if (!sel) return std::unexpected(sel.error());
     sql::Using use(**sel);
     use->bind(1, m.ID);
@@ -99,9 +114,9 @@ Status Store::deleteTx(Tx& tx, const FileMeta& m) {
     content = use->text(1);
   }
   auto byId = [&](const char* q) {
-    return runPrepared(*this, db, q, [&](sql::Stmt& st) { st.bind(1, m.ID); });
+    return runPrepared(c, q, [&](sql::Stmt& st) { st.bind(1, m.ID); });
   };
-  Status first = deleteFTS(*this, db, m.ID, name, content);
+  Status first = deleteFTS(c, m.ID, name, content);
   Status second = byId("DELETE FROM vecs WHERE file_id=?");
   Status third = byId("DELETE FROM files WHERE id=?");
   if (!first) return first;
@@ -109,4 +124,4 @@ Status Store::deleteTx(Tx& tx, const FileMeta& m) {
   return third;
 }
 
-}  // namespace store
+}  // namespace store::detail

@@ -152,12 +152,12 @@ struct Gate {
 TEST_F(RunsTest, ResetRefusedWhileARunGoesOn) {
   priority = {tree("docs", 2)};
   auto gate = std::make_shared<Gate>();
-  ctx->store->SetExtractorForTesting([gate](const std::string& path) -> common::Result<std::string> {
+  ctx->extractor = [gate](const std::string& path) -> common::Result<std::string> {
     std::unique_lock l(gate->mu);
     gate->entered = true;
     gate->cv.wait(l, [&] { return gate->open; });
     return platform::readWholeFile(path);
-  });
+  };
   build();
   const store::Store* before = ctx->store.get();
   runs()->startIndex(false, false);

@@ -30,12 +30,9 @@ class SearchWindowTest : public WindowTest {
     std::string path, content;
   };
   void add(const std::vector<Doc>& docs) {
-    auto tx = ctx->store->Begin();
-    ASSERT_TRUE(tx);
-    for (const auto& d : docs) {
-      ASSERT_TRUE(ctx->store->upsertTx(*tx, d.path, d.content, 1700000000, 10));
-    }
-    ASSERT_TRUE(tx->Commit());
+    std::vector<testutil::Doc> seeded;
+    for (const auto& d : docs) seeded.push_back({d.path, d.content, 1700000000, 10});
+    testutil::seed(*ctx->store, seeded);
   }
   // Types query, runs the search and waits for its completion.
   void search(const QString& query, int mode = 0) {
@@ -157,7 +154,7 @@ TEST_F(SearchWindowTest, OptionsFromTheSearchBar) {
   build();
   find<QComboBox>("modeCombo")->setCurrentIndex(3);
   find<QComboBox>("fieldCombo")->setCurrentIndex(2);
-  EXPECT_EQ(find<app::SearchBar>("searchBar")->mode(), "fts");
+  EXPECT_EQ(find<app::SearchBar>("searchBar")->mode(), store::SearchMode::Fts);
   auto* scope = find<app::ScopeFilter>("scopeFilter");
   EXPECT_EQ(scope->field(), "content");
   EXPECT_EQ(scope->scopePrefix(), "");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "../store_seed.h"
 #include "../test_util.h"
 #include "app/app_context.h"
 #include "app/runs/index_controller.h"
@@ -45,13 +46,11 @@ class WindowTest : public ::testing::Test {
 
   // Adds n files to the index.
   void addFiles(int n) {
-    auto tx = ctx->store->Begin();
-    ASSERT_TRUE(tx);
+    std::vector<testutil::Doc> docs;
     for (int i = 0; i < n; ++i) {
-      std::string path = dir.file("doc" + std::to_string(i) + ".txt");
-      ASSERT_TRUE(ctx->store->upsertTx(*tx, path, "内容", 1700000000, 6));
+      docs.push_back({dir.file("doc" + std::to_string(i) + ".txt"), "内容", 1700000000, 6});
     }
-    ASSERT_TRUE(tx->Commit());
+    testutil::seed(*ctx->store, docs);
   }
 
   QMainWindow* build() {

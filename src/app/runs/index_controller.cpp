@@ -4,12 +4,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <exception>
 
 #include "app/app_context.h"
 #include "app/prefs/preferences.h"
 #include "app/runs/post.h"
 #include "app/shell/roots.h"
+#include "common/fault_guard.h"
+#include "store/index_run.h"
 
 namespace app {
 
@@ -82,20 +83,23 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
     });
   };
   const IndexLog* log = &ctx_.indexLog;
-  ctx_.indexTask = std::jthread([store = ctx_.store, run, guard, progressFn, log] {
-    try {
-      store::RunOutcome out =
-          store->IndexRoots(run->roots, run->automatic, run->fullSpeed, progressFn);
-      postTo(guard, [run, out = std::move(out)](IndexController& c) mutable {
-        c.finishRun(run, std::move(out));
-      });
-    } catch (const std::exception& e) {
-      log->indexLogf("索引异常中断：%s", e.what());
+  ctx_.indexTask = std::jthread([store = ctx_.store, run, guard, progressFn, log,
+                                 extractor = ctx_.extractor] {
+    auto out = common::guardFaults("", [&]() -> common::Result<store::RunOutcome> {
+      return store->IndexRoots({.roots = run->roots,
+                                .automatic = run->automatic,
+                                .fullSpeed = run->fullSpeed,
+                                .extractor = extractor,
+                                .progress = progressFn});
+    });
+    if (!out) {
+      log->indexLogf("索引异常中断：%s", out.error().message.c_str());
       postTo(guard, [](IndexController& c) { c.abortRun(); });
-    } catch (...) {
-      log->indexLogf("索引异常中断：%s", "unknown fault");
-      postTo(guard, [](IndexController& c) { c.abortRun(); });
+      return;
     }
+    postTo(guard, [run, out = std::move(*out)](IndexController& c) mutable {
+      c.finishRun(run, std::move(out));
+    });
   });
 }
 
@@ -194,6 +198,7 @@ void IndexController::resetAll() {
   }
   ctx_.store = std::move(*opened);
   ctx_.store->SetExclude(prefs_.settings().ExcludedDirs);
+  ctx_.store->SetMaxFileSize(maxFileBytes(prefs_.settings().MaxFileMB));
   emit indexReset();
 }
 

@@ -1,12 +1,12 @@
 #include "app/runs/search_controller.h"
 
 #include <QPointer>
-#include <exception>
 
 #include "app/app_context.h"
 #include "app/runs/post.h"
 #include "app/shell/search_texts.h"
 #include "app/window/result_model.h"
+#include "common/fault_guard.h"
 #include "store/store.h"
 
 namespace app {
@@ -36,12 +36,8 @@ void SearchController::doSearch(const QString& typed, const store::SearchOpts& o
   QPointer<SearchController> guard(this);
   ctx_.searchTask = std::jthread([store = ctx_.store, q = query.toStdString(), opts, start,
                                   guard] {
-    common::Result<store::SearchResult> r = std::unexpected(common::Error{});
-    try {
-      r = store::SearchWithTopUp(*store, q, opts);
-    } catch (const std::exception& e) {
-      r = common::fail(std::string("search panic: ") + e.what());
-    }
+    auto r = common::guardFaults("search panic: ",
+                                 [&] { return store::SearchWithTopUp(*store, q, opts); });
     postTo(guard, [r = std::move(r), start, limit = opts.Limit](SearchController& c) mutable {
       c.finishSearch(std::move(r), start, limit);
     });

@@ -15,13 +15,13 @@ std::vector<std::string> pushedHistory(const std::vector<std::string>& old,
   return out;
 }
 
-std::string modeForRow(int row) {
+store::SearchMode modeForRow(int row) {
   switch (row) {
-    case 1: return "exact";
-    case 2: return "regex";
-    case 3: return "fts";
-    case 4: return "semantic";
-    default: return "";
+    case 1: return store::SearchMode::Exact;
+    case 2: return store::SearchMode::Regex;
+    case 3: return store::SearchMode::Fts;
+    case 4: return store::SearchMode::Semantic;
+    default: return store::SearchMode::Normal;
   }
 }
 

@@ -18,7 +18,7 @@ std::vector<std::string> pushedHistory(const std::vector<std::string>& old,
 
 // Mode and scope of SearchOpts from the rows of modeCombo and fieldCombo
 // (-1 for no selection).
-std::string modeForRow(int row);
+store::SearchMode modeForRow(int row);
 std::string scopeForRow(int row);
 
 // "返回 %d 个结果，耗时 %.3f 秒，搜索完成。" with the limit text and the note.

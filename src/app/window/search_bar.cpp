@@ -52,7 +52,7 @@ SearchBar::SearchBar(QWidget* scope, QWidget* types, QWidget* parent) : QWidget(
 
 QString SearchBar::queryText() const { return queryCombo_->currentText().trimmed(); }
 
-std::string SearchBar::mode() const { return modeForRow(modeCombo_->currentIndex()); }
+store::SearchMode SearchBar::mode() const { return modeForRow(modeCombo_->currentIndex()); }
 
 void SearchBar::setHistory(const QStringList& items) { historyModel_->setStringList(items); }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "store/records.h"
+
 class QComboBox;
 class QPushButton;
 class QStringListModel;
@@ -25,7 +27,7 @@ class SearchBar : public QWidget {
   // The query as typed, trimmed.
   QString queryText() const;
   // The mode of the chosen modeCombo row.
-  std::string mode() const;
+  store::SearchMode mode() const;
   // Shows the history list and puts current in the box.
   void showHistory(const QStringList& items, const QString& current);
   void setHistory(const QStringList& items);

@@ -1,5 +1,5 @@
-// Turns any exception thrown below an extraction entry point into an
-// error value named by the entry point ("extract panic: ...").
+// Turns any exception thrown below an entry point (a reader, an
+// extraction) into an error value named by it ("extract panic: ...").
 #pragma once
 
 #include <exception>
@@ -9,17 +9,17 @@
 
 #include "common/error.h"
 
-namespace extract {
+namespace common {
 
 template <class Fn>
 auto guardFaults(std::string_view prefix, Fn&& fn) -> decltype(fn()) {
   try {
     return std::forward<Fn>(fn)();
   } catch (const std::exception& e) {
-    return common::fail(std::string(prefix) + e.what());
+    return fail(std::string(prefix) + e.what());
   } catch (...) {
-    return common::fail(std::string(prefix) + "unknown fault");
+    return fail(std::string(prefix) + "unknown fault");
   }
 }
 
-}  // namespace extract
+}  // namespace common

@@ -1,0 +1,29 @@
+// Row-level reads and writes of the store, run on a held connection.
+// Internal to the store.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "store/connection.h"
+#include "store/records.h"
+#include "store/sqlite.h"
+
+namespace store::detail {
+
+// Fills m from the columns id, path, name, ext, mtime, size of a row, in
+// that order from column 0.
+void readFileMeta(const sql::Stmt& row, FileMeta& m);
+
+// Writes one file (files, fts, vecs). vecBlob, when given, is the file's
+// encoded vectors computed ahead; else they are computed here.
+common::Status upsertFile(Conn& c, const std::string& path, std::string_view content,
+                          int64_t mtime, int64_t size, const std::string* vecBlob);
+// Deletes one file (only m.ID is used).
+common::Status deleteFile(Conn& c, const FileMeta& m);
+// Stores the encoded meaning vectors of one file.
+common::Status storeVecBlob(Conn& c, int64_t id, const std::string& blob);
+
+}  // namespace store::detail

@@ -1,0 +1,53 @@
+// Writing files into the index: one transaction, held from Begin to
+// Commit, in which every file's write lands whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "store/connection.h"
+#include "store/records.h"
+
+namespace store {
+
+class Store;
+
+class Writer {
+ public:
+  // Holds the store's connection until Commit, Rollback or destruction
+  // (which rolls back): searches wait meanwhile.
+  static common::Result<Writer> Begin(Store& store);
+
+  Writer(Writer&&) noexcept = default;
+  Writer& operator=(Writer&&) = delete;
+
+  // Adds or replaces one file: its row, its full-text entry and its
+  // vectors. vecBlob, when given, is the file's encoded vectors computed
+  // ahead; else they are computed here. On failure nothing of the file
+  // is kept and the transaction goes on.
+  common::Status Upsert(const std::string& path, std::string_view content, int64_t mtime,
+                        int64_t size, const std::string* vecBlob = nullptr);
+  // Removes one file (only m.ID is used); all or nothing, as Upsert.
+  common::Status Delete(const FileMeta& m);
+
+  common::Status Commit();
+  void Rollback();
+
+  // After a failed write: how many earlier writes since the last commit
+  // went with it. A full disk makes SQLite drop the whole transaction; the
+  // writer then begins a new one so later writes still land together.
+  int64_t Lost() const { return lost_; }
+
+ private:
+  explicit Writer(detail::Tx tx) : tx_(std::move(tx)) {}
+  template <class Fn>
+  common::Status whole(Fn&& write);
+
+  detail::Tx tx_;
+  int64_t sinceCommit_ = 0;  // successful writes in the open transaction
+  int64_t lost_ = 0;
+};
+
+}  // namespace store
