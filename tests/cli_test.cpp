@@ -111,4 +111,26 @@ TEST(Cli, IndexedOfficeDocumentsAreFoundByTheirWords) {
   }
 }
 
+TEST(Cli, IndexKeepsRowsOfRootsItCannotRead) {
+  TempDir dir;
+  dir.write("docs/a.txt", "alpha");
+  const std::string db = "--db '" + dir.file("i.db") + "' ";
+  ASSERT_EQ(runCli("index " + db + "'" + dir.file("docs") + "'").status, 0);
+
+  // A file as a root is a usage error; nothing is opened or changed.
+  auto file = runCli("index " + db + "'" + dir.file("docs/a.txt") + "'");
+  EXPECT_EQ(file.status, 2);
+  EXPECT_NE(file.err.find("ROOT must be a folder: "), std::string::npos) << file.err;
+
+  // The folder gone (a disk unplugged): said, exit 1, its row kept.
+  std::filesystem::rename(dir.file("docs"), dir.file("away"));
+  auto gone = runCli("index " + db + "'" + dir.file("docs") + "'");
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_NE(gone.out.find("removed 0"), std::string::npos) << gone.out;
+  EXPECT_NE(gone.err.find("cannot read " + dir.file("docs") + "; its index entries are kept"),
+            std::string::npos)
+      << gone.err;
+  EXPECT_EQ(runCli("count " + db).out, "1\n");
+}
+
 }  // namespace

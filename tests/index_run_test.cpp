@@ -168,6 +168,43 @@ TEST_F(RunTest, MissingVectorsAreBackfilledOnce) {
   EXPECT_EQ(platform::baseName((*hits)[0].Path), "a.txt");
 }
 
+// A root that cannot be read (an unplugged disk, a renamed or offline
+// folder, a file given as a root) keeps its rows; a readable sibling root
+// still loses what vanished from it.
+TEST_F(RunTest, UnreachableRootKeepsItsRows) {
+  TempDir disk;
+  disk.write("docs/a.txt", "aaa");
+  disk.write("docs/b.txt", "bbb");
+  tree_.write("c.txt", "ccc");
+  const std::string docs = disk.file("docs");
+  run({docs, tree_.path()});
+  ASSERT_EQ(indexed().size(), 3u);
+
+  fs::rename(docs, disk.file("elsewhere"));
+  fs::remove(tree_.file("c.txt"));
+  auto out = run({docs, tree_.path()});
+  EXPECT_EQ(out.stats.Removed, 1);
+  EXPECT_EQ(out.unreachable, std::vector<std::string>{docs});
+  EXPECT_TRUE(logged("目录不可访问，保留原有索引：" + docs));
+  EXPECT_EQ(indexed(), (Paths{docs + "/a.txt", docs + "/b.txt"}));
+
+  // A file where the folder was is not a folder either.
+  disk.write("docs", "now a file");
+  out = run({docs});
+  EXPECT_EQ(out.unreachable, std::vector<std::string>{docs});
+  EXPECT_EQ(out.stats.Removed, 0);
+  EXPECT_EQ(indexed().size(), 2u);
+
+  // Back in place: the folder is read again and its vanished file goes.
+  fs::remove(disk.file("docs"));
+  fs::rename(disk.file("elsewhere"), docs);
+  fs::remove(docs + "/b.txt");
+  out = run({docs});
+  EXPECT_TRUE(out.unreachable.empty());
+  EXPECT_EQ(out.stats.Removed, 1);
+  EXPECT_EQ(indexed(), Paths{docs + "/a.txt"});
+}
+
 TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {
   TempDir other;
   tree_.write("a.txt", "aaa");

@@ -74,6 +74,15 @@ int runIndex(const std::vector<std::string>& args) {
     if (maxMb < 1) maxMb = 64;
   }
 
+  // A file given as a root is a mistake in the command, not a folder that
+  // is away for now: refuse it before anything is opened.
+  for (const auto& r : p->positional) {
+    std::error_code ec;
+    if (std::filesystem::exists(r, ec) && !std::filesystem::is_directory(r, ec)) {
+      return usageError("ROOT must be a folder: " + r);
+    }
+  }
+
   const std::string db = dbPath(*p);
   auto st = store::Store::Open(db);
   if (!st) return runtimeError(st.error().message);
@@ -115,7 +124,11 @@ int runIndex(const std::vector<std::string>& args) {
               static_cast<long long>(c.Scanned), static_cast<long long>(c.Added),
               static_cast<long long>(c.Updated), static_cast<long long>(c.Removed),
               static_cast<long long>(c.Failed), progress.seconds());
+  for (const auto& r : out.unreachable) {
+    std::fprintf(stderr, "fsearch-cli: cannot read %s; its index entries are kept\n", r.c_str());
+  }
   if (out.error) return runtimeError(out.error->message);
+  if (out.unreachable.size() == opts.roots.size()) return runtimeError("no root could be read");
   return 0;
 }
 

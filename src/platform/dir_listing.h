@@ -21,6 +21,9 @@ struct DirEntry {
 // nothing when it cannot be listed.
 std::optional<std::vector<DirEntry>> listFolder(const std::string& dir);
 
+// Whether path is a folder that can be listed now.
+bool canListFolder(const std::string& path);
+
 struct FileStat {
   int64_t mtime;  // whole seconds since 1970
   int64_t size;

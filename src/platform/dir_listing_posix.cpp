@@ -25,6 +25,11 @@ EntryKind kindOf(mode_t m) {
 
 }  // namespace
 
+bool canListFolder(const std::string& path) {
+  DirHandle h{opendir(path.c_str())};
+  return h.d != nullptr;
+}
+
 std::optional<std::vector<DirEntry>> listFolder(const std::string& dir) {
   DirHandle h{opendir(dir.c_str())};
   if (!h.d) return std::nullopt;

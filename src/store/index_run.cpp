@@ -7,6 +7,7 @@
 #include "common/fault_guard.h"
 #include "common/utf8.h"
 #include "extract/text.h"
+#include "platform/dir_listing.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "store/semantic.h"
@@ -241,6 +242,11 @@ Status IndexRun::indexRoot(const std::string& root) {
     store_.logf("目录在排除名单中，跳过：%s", root.c_str());
     return {};
   }
+  if (!platform::canListFolder(root)) {
+    store_.logf("目录不可访问，保留原有索引：%s", root.c_str());
+    out_.unreachable.push_back(root);
+    return {};
+  }
   store_.logf("开始索引目录：%s", root.c_str());
   if (opts_.progress) opts_.progress(scan_.earlier, 0, root);
 
@@ -353,10 +359,18 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
 
 // Rows of files under the run's roots that the scans did not find.
 Status IndexRun::removeVanished() {
+  // Rows under a root that could not be read stay: the root may be a disk
+  // that is only unplugged, or a share that is offline.
+  std::vector<std::string> readRoots;
+  for (const auto& r : opts_.roots) {
+    if (std::find(out_.unreachable.begin(), out_.unreachable.end(), r) == out_.unreachable.end()) {
+      readRoots.push_back(r);
+    }
+  }
   auto batch = BatchWriter::Begin(store_);
   if (!batch) return std::unexpected(batch.error());
   for (auto it = existing_.begin(); it != existing_.end();) {
-    if (scan_.seen.count(it->first) || !underRoot(it->first, opts_.roots)) {
+    if (scan_.seen.count(it->first) || !underRoot(it->first, readRoots)) {
       ++it;
       continue;
     }

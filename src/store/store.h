@@ -33,6 +33,9 @@ using ProgressFn = std::function<void(int64_t done, int64_t total, const std::st
 struct RunOutcome {
   IndexStats stats;
   std::optional<common::Error> error;  // the counters are valid up to the error
+  // Roots that were missing, not folders or not listable: skipped, and
+  // their rows kept (an unplugged disk must not lose its index).
+  std::vector<std::string> unreachable;
 };
 using ExcludeList = std::shared_ptr<const std::vector<std::string>>;
 

@@ -73,6 +73,23 @@ TEST_F(RunsTest, FirstRunAtFullSpeedThenAutomaticReports) {
   EXPECT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 3 个文件"));
 }
 
+TEST_F(RunsTest, UnreadableCustomFolderKeepsItsFilesAndSaysSo) {
+  const std::string usb = tree("usb", 2);
+  ctx->settings.CustomDirs = {usb};
+  build();
+  runs()->startIndex(false, false);
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  ASSERT_EQ(*ctx->store->Count(), 2);
+
+  std::filesystem::rename(usb, dir.file("unplugged"));
+  runs()->startIndex(true, true);
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  EXPECT_TRUE(status().startsWith(q("1 个目录无法访问，已保留原有索引 · 就绪 · 已索引 2 个文件")))
+      << status().toStdString();
+  EXPECT_EQ(*ctx->store->Count(), 2);
+  EXPECT_NE(log().find("目录不可访问，保留原有索引：" + usb), std::string::npos) << log();
+}
+
 TEST_F(RunsTest, RootsByKindOfRunAndScope) {
   priority = {tree("prio", 1)};
   drives = {tree("driveA", 1)};

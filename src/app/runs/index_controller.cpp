@@ -134,7 +134,8 @@ void IndexController::finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome
     if (auto n = ctx_.store->Count()) count = *n;
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - run->start).count();
-  emit status(QString::fromStdString(endStatusText(run->automatic, outcome.stats, count, elapsed)));
+  emit status(QString::fromStdString(unreachablePrefix(outcome.unreachable.size()) +
+                                     endStatusText(run->automatic, outcome.stats, count, elapsed)));
   emit runFinished();
 }
 

@@ -86,4 +86,9 @@ std::string endStatusText(bool automatic, const store::IndexStats& s, int64_t co
       formatDuration(elapsedSeconds).c_str());
 }
 
+std::string unreachablePrefix(size_t roots) {
+  if (roots == 0) return {};
+  return common::strfmt("%zu 个目录无法访问，已保留原有索引 · ", roots);
+}
+
 }  // namespace app

@@ -62,6 +62,10 @@ std::string formatDuration(double seconds);
 std::string endStatusText(bool automatic, const store::IndexStats& s, int64_t count,
                           double elapsedSeconds);
 
+// What the end status begins with when some roots could not be read: their
+// rows were kept, and the user should know why nothing of them changed.
+std::string unreachablePrefix(size_t roots);
+
 // The end report waits while a drop-down list is open, at most this many
 // times, this long each.
 inline constexpr int kMaxPostpones = 8;
