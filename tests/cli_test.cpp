@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "platform/file_lock.h"
 #include "test_util.h"
 
 using testutil::fixture;
@@ -131,6 +132,19 @@ TEST(Cli, IndexKeepsRowsOfRootsItCannotRead) {
             std::string::npos)
       << gone.err;
   EXPECT_EQ(runCli("count " + db).out, "1\n");
+}
+
+TEST(Cli, SecondIndexRunIsRefused) {
+  TempDir dir;
+  dir.write("docs/a.txt", "alpha");
+  auto held = platform::FileLock::TryAcquire(dir.file("i.db") + ".lock");
+  ASSERT_TRUE(held && *held);
+  auto r = runCli("index --db '" + dir.file("i.db") + "' '" + dir.file("docs") + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("another index run is using " + dir.file("i.db") +
+                       "; try again when it has finished, or pass --wait"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "store/index_run.h"
 #include "store/scan.h"
@@ -203,6 +204,47 @@ TEST_F(RunTest, UnreachableRootKeepsItsRows) {
   EXPECT_TRUE(out.unreachable.empty());
   EXPECT_EQ(out.stats.Removed, 1);
   EXPECT_EQ(indexed(), Paths{docs + "/a.txt"});
+}
+
+// One writer per index: a second run is refused at once, or waits for the
+// first when asked to, and then completes.
+TEST_F(RunTest, SecondRunRefusedOrWaitsForTheFirst) {
+  tree_.write("a.txt", "alpha");
+  auto held = platform::FileLock::TryAcquire(db_.file("index.db") + ".lock");
+  ASSERT_TRUE(held && *held);
+
+  auto refused = st_->IndexRoots({.roots = {tree_.path()}});
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->message, store::kOtherRunError);
+  EXPECT_TRUE(indexed().empty());
+
+  std::atomic<bool> waiting{false};
+  store::RunOutcome out;
+  std::jthread second([&] {
+    out = st_->IndexRoots({.roots = {tree_.path()},
+                           .waitForOtherRun = true,
+                           .waiting = [&] { waiting = true; }});
+  });
+  while (!waiting) std::this_thread::yield();
+  held->reset();  // the first run ends
+  second.join();
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(out.stats.Added, 1);
+
+  // A waiting run ends when the store closes, as it does when the program quits.
+  held = platform::FileLock::TryAcquire(db_.file("index.db") + ".lock");
+  ASSERT_TRUE(held && *held);
+  waiting = false;
+  std::jthread third([&] {
+    out = st_->IndexRoots({.roots = {tree_.path()},
+                           .waitForOtherRun = true,
+                           .waiting = [&] { waiting = true; }});
+  });
+  while (!waiting) std::this_thread::yield();
+  ASSERT_TRUE(st_->Close());
+  third.join();
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->message, "sql: database is closed");
 }
 
 TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {

@@ -60,7 +60,7 @@ class ProgressLine {
 }  // namespace
 
 int runIndex(const std::vector<std::string>& args) {
-  auto p = parseArgs(args, {"db", "exclude", "max-file-mb"}, {"auto", "full-speed"});
+  auto p = parseArgs(args, {"db", "exclude", "max-file-mb"}, {"auto", "full-speed", "wait"});
   if (!p) return usageError(p.error().message);
   if (p->positional.empty()) return usageError("index needs at least one ROOT folder");
 
@@ -112,6 +112,10 @@ int runIndex(const std::vector<std::string>& args) {
   opts.roots = std::move(roots);
   opts.automatic = p->flag("auto");
   opts.fullSpeed = p->flag("full-speed");
+  opts.waitForOtherRun = p->flag("wait");
+  opts.waiting = [&] {
+    std::fprintf(stderr, "fsearch-cli: another index run is using %s; waiting for it\n", db.c_str());
+  };
   opts.maxFileSize = maxMb * 1048576;
   opts.exclude = std::make_shared<const std::vector<std::string>>(std::move(excluded));
   opts.progress = [&](int64_t done, int64_t total, const std::string& path) {
@@ -126,6 +130,10 @@ int runIndex(const std::vector<std::string>& args) {
               static_cast<long long>(c.Failed), progress.seconds());
   for (const auto& r : out.unreachable) {
     std::fprintf(stderr, "fsearch-cli: cannot read %s; its index entries are kept\n", r.c_str());
+  }
+  if (out.error && out.error->message == store::kOtherRunError) {
+    return runtimeError("another index run is using " + db +
+                        "; try again when it has finished, or pass --wait");
   }
   if (out.error) return runtimeError(out.error->message);
   if (out.unreachable.size() == opts.roots.size()) return runtimeError("no root could be read");

@@ -16,7 +16,7 @@ const char* const kUsage =
     "\n"
     "commands:\n"
     "  extract [--layout] FILE          print the text that would be indexed\n"
-    "  index   [--db F] [--auto] [--full-speed] [--exclude DIR]... [--max-file-mb N] ROOT...\n"
+    "  index   [--db F] [--auto] [--full-speed] [--wait] [--exclude DIR]... [--max-file-mb N] ROOT...\n"
     "                                   bring the index up to date with the folders\n"
     "  search  [--db F] [--mode normal|exact|regex|fts|semantic] [--scope all|name|content]\n"
     "          [--type .ext[,.ext...]] [--dir PREFIX] [--limit N] [--format text|tsv|json] QUERY\n"

@@ -8,6 +8,7 @@
 #include "common/utf8.h"
 #include "extract/text.h"
 #include "platform/dir_listing.h"
+#include "platform/file_lock.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "store/semantic.h"
@@ -216,6 +217,13 @@ IndexRun::IndexRun(Store& store, const IndexOptions& opts)
 }
 
 RunOutcome IndexRun::Run() {
+  // One writer per index: a second run, from this process or another, would
+  // fail on every file with "database is locked".
+  auto lock = takeWriterLock();
+  if (!lock) {
+    out_.error = lock.error();
+    return out_;
+  }
   auto existing = store_.Existing();
   if (!existing) {
     out_.error = existing.error();
@@ -234,6 +242,22 @@ RunOutcome IndexRun::Run() {
   }
   backfill();
   return out_;
+}
+
+Result<platform::FileLock> IndexRun::takeWriterLock() {
+  const std::string path = store_.path_ + ".lock";
+  bool told = false;
+  for (;;) {
+    auto lock = platform::FileLock::TryAcquire(path);
+    if (!lock) return std::unexpected(lock.error());
+    if (*lock) return std::move(**lock);
+    if (!opts_.waitForOtherRun) return common::fail(kOtherRunError);
+    if (!told && opts_.waiting) opts_.waiting();
+    told = true;
+    // Polled, so that closing the store (the program ending) ends the wait.
+    if (auto c = store_.acquire(); !c) return std::unexpected(c.error());
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
 }
 
 Status IndexRun::indexRoot(const std::string& root) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/file_lock.h"
 #include "store/records.h"
 #include "store/scan.h"
 #include "store/store.h"
@@ -28,7 +29,14 @@ struct IndexOptions {
   ExcludeList exclude;      // null: the store's Exclude(), read again at each root
   ExtractFn extractor;      // empty: the real extraction entry extract::Text
   ProgressFn progress;
+  // Another run holds the index (one writer per index, across processes):
+  // wait for it, calling waiting once first, or fail at once with
+  // kOtherRunError.
+  bool waitForOtherRun = false;
+  std::function<void()> waiting;
 };
+
+inline constexpr const char* kOtherRunError = "another index run is using this index";
 
 class BatchWriter;
 struct Extracted;
@@ -47,6 +55,7 @@ class IndexRun {
   };
   class RootProgress;
 
+  common::Result<platform::FileLock> takeWriterLock();
   common::Status indexRoot(const std::string& root);
   std::vector<cand> scan(const std::string& root, const ExcludeList& exclude);
   Lanes classify(std::vector<cand> cands, RootProgress& progress);

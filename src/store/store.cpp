@@ -81,7 +81,7 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path) {
   for (const char* stmt : kSchema) {
     if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
   }
-  std::unique_ptr<Store> st(new Store(db));
+  std::unique_ptr<Store> st(new Store(db, path));
   const std::string folder = std::filesystem::path(path).parent_path().string();
   st->userSynonyms_ = loadSynonymFile(folder.empty() ? std::string("synonyms.txt")
                                                      : platform::joinPath(folder, "synonyms.txt"));

@@ -97,10 +97,11 @@ class Store {
                                                   const SearchOpts& opts);
   std::vector<std::string> expandTerms(std::string_view query) const;
 
-  explicit Store(sqlite3* db) : db_(db) {}
+  Store(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
 
   std::mutex connMu_;
   sqlite3* db_;  // null once closed; guarded by connMu_
+  const std::string path_;  // the database file; its lock file lies beside it
 
   mutable std::mutex cfgMu_;
   std::shared_ptr<const LogFn> logf_;

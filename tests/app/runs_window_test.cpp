@@ -15,6 +15,7 @@
 #include "app/shell/settings.h"
 #include "app/window/result_model.h"
 #include "app_test_util.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "window_fixture.h"
 
@@ -88,6 +89,20 @@ TEST_F(RunsTest, UnreadableCustomFolderKeepsItsFilesAndSaysSo) {
       << status().toStdString();
   EXPECT_EQ(*ctx->store->Count(), 2);
   EXPECT_NE(log().find("目录不可访问，保留原有索引：" + usb), std::string::npos) << log();
+}
+
+TEST_F(RunsTest, RunWaitsWhileAnotherHoldsTheIndex) {
+  priority = {tree("docs", 2)};
+  auto held = platform::FileLock::TryAcquire(ctx->indexPath + ".lock");
+  ASSERT_TRUE(held && *held);
+  build();
+  runs()->startIndex(false, false);
+  ASSERT_TRUE(waitFor([&] { return status() == q("另一个索引任务正在运行，稍后自动继续"); }))
+      << status().toStdString();
+  EXPECT_TRUE(runs()->busy());
+  held->reset();
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  EXPECT_TRUE(status().startsWith(q("索引完成：共 2 个文件"))) << status().toStdString();
 }
 
 TEST_F(RunsTest, RootsByKindOfRunAndScope) {

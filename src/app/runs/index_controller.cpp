@@ -90,7 +90,15 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
                                 .automatic = run->automatic,
                                 .fullSpeed = run->fullSpeed,
                                 .extractor = extractor,
-                                .progress = progressFn});
+                                .progress = progressFn,
+                                // Another run (the command line, say) holds the index.
+                                .waitForOtherRun = true,
+                                .waiting = [guard] {
+                                  postTo(guard, [](IndexController& c) {
+                                    emit c.status(QStringLiteral(
+                                        "另一个索引任务正在运行，稍后自动继续"));
+                                  });
+                                }});
     });
     if (!out) {
       log->indexLogf("索引异常中断：%s", out.error().message.c_str());
