@@ -14,6 +14,7 @@
 #include "app/preview/preview_pane.h"
 #include "app/preview/sheet_model.h"
 #include "app/window/result_model.h"
+#include "../store_seed.h"
 #include "app_test_util.h"
 #include "window_fixture.h"
 
@@ -261,15 +262,25 @@ TEST_F(PreviewPaneTest, ChineseProseIsShownWholeFromStructuredReaders) {
   EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->toPlainText(), q("标题\n结尾"));
 }
 
-TEST_F(PreviewPaneTest, ContentComesFromTheSourceWhenTheHitHasNone) {
-  std::vector<int64_t> asked;
-  pane.setContentSource([&](int64_t id) -> common::Result<std::string> {
-    asked.push_back(id);
-    return std::string("按编号载入的 正文");
-  });
-  const auto h = hit("/d/a.txt", "");
-  select(h, "正文");
-  EXPECT_EQ(asked, std::vector<int64_t>{7});
+TEST_F(PreviewPaneTest, TextOfAHitWithoutItIsReadFromTheIndex) {
+  auto opened = store::Store::Open(dir.file("index.db"));
+  ASSERT_TRUE(opened) << opened.error().message;
+  std::shared_ptr<store::Store> index = std::move(*opened);
+  testutil::seed(*index, {{"/d/a.txt", "按编号载入的 正文", 1, 1}});
+  store::SearchOpts o;
+  o.WithContent = false;
+  auto hits = index->Search("正文", o);
+  ASSERT_TRUE(hits && hits->size() == 1);
+  ASSERT_TRUE(hits->front().Content.empty());
+  pane.setContentSource([&] { return index; });
+  select(hits->front(), "正文");
+  settle();
+  EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->toPlainText(), q("按编号载入的 正文"));
+  EXPECT_EQ(selected(), q("正文"));
+  EXPECT_EQ(label("matchLabel"), q("第 1/1 处匹配"));
+  // A hit that still carries its text is shown from it at once.
+  select(hit("/d/b.txt", "自带 正文"), "正文");
+  EXPECT_FALSE(pane.loading());
   EXPECT_EQ(selected(), q("正文"));
 }
 

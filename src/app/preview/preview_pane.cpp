@@ -78,12 +78,12 @@ bool PreviewPane::loading() const {
   return false;
 }
 
-void PreviewPane::inBackground(std::function<std::function<void(PreviewPane&)>()> work) {
+void PreviewPane::inBackground(std::function<void(const Post&)> work) {
   std::erase_if(loads_, [](const Load& l) { return l.done->load(); });
   auto done = std::make_shared<std::atomic<bool>>(false);
   QPointer<PreviewPane> guard(this);
   loads_.push_back({std::jthread([work = std::move(work), guard, done] {
-                      postTo(guard, work());
+                      work([&guard](Then then) { postTo(guard, std::move(then)); });
                       done->store(true);
                     }),
                     done});
@@ -119,23 +119,17 @@ void PreviewPane::onSelectRow(const store::Hit* hit, const QString& query, store
   }
   setLabelTextRaw(previewLabel_, QString::fromStdString(preview::shortName(hit->Name)) +
                                      QStringLiteral(" · 正在载入表格…"));
-  inBackground([h = *hit, seq]() -> std::function<void(PreviewPane&)> {
+  inBackground([h = *hit, seq](const Post& post) {
     auto sheets = extract::Sheets(h.Path);
-    return [h, seq, sheets = std::move(sheets)](PreviewPane& p) mutable {
+    post([h, seq, sheets = std::move(sheets)](PreviewPane& p) mutable {
       if (seq != p.previewSeq_) return;  // a newer row came first
       if (sheets && !sheets->empty()) {
         p.showGridPreview(std::move(*sheets), h);
       } else {
         p.showTextPreview(h);
       }
-    };
+    });
   });
-}
-
-std::string PreviewPane::contentOf(const store::Hit& hit) const {
-  if (!hit.Content.empty() || !contentSource_) return hit.Content;
-  auto text = contentSource_(hit.ID);
-  return text ? std::move(*text) : std::string();
 }
 
 void PreviewPane::showTextPreview(const store::Hit& hit) {
@@ -145,19 +139,35 @@ void PreviewPane::showTextPreview(const store::Hit& hit) {
   sheetModel_->reset();
   gridPane_->hide();
   previewEdit_->show();
-  const std::string ext = preview::extOfPath(hit.Path);
-  setShownText(preview::shownText(contentOf(hit), ext));
   setLabelTextRaw(previewLabel_, QString::fromStdString(preview::shortName(hit.Name)));
-  if (ext != ".pdf") return;
-  // The layout pass can take seconds on a long PDF: the indexed text is on
-  // show meanwhile and is replaced unless another row was chosen.
-  inBackground([path = hit.Path, seq = previewSeq_]() -> std::function<void(PreviewPane&)> {
+  const std::string ext = preview::extOfPath(hit.Path);
+  std::shared_ptr<store::Store> index;
+  if (hit.Content.empty() && contentSource_) index = contentSource_();
+  if (!index) {
+    setShownText(preview::shownText(hit.Content, ext));
+    if (ext != ".pdf") return;
+  } else {
+    // Lists keep snippets only: the text is read from the index, off the
+    // window's thread, since an index run may hold the database a while.
+    setShownText({});
+  }
+  const bool pdf = ext == ".pdf";
+  inBackground([index, id = hit.ID, path = hit.Path, ext, pdf, seq = previewSeq_](const Post& post) {
+    auto current = [seq](const PreviewPane& p) { return seq == p.previewSeq_ && !p.gridMode_; };
+    if (index) {
+      auto text = index->ContentOf(id);
+      post([current, shown = preview::shownText(text ? *text : std::string(), ext)](PreviewPane& p) {
+        if (current(p)) p.setShownText(shown);
+      });
+    }
+    if (!pdf) return;
+    // The layout pass can take seconds on a long PDF: the indexed text is on
+    // show meanwhile and is replaced unless another row was chosen.
     auto laid = extract::PDFTextSpaced(path);
-    if (!laid || laid->empty()) return [](PreviewPane&) {};
-    return [seq, shown = preview::shownText(*laid, ".pdf")](PreviewPane& p) {
-      if (seq != p.previewSeq_ || p.gridMode_) return;
-      p.setShownText(shown);
-    };
+    if (!laid || laid->empty()) return;
+    post([current, shown = preview::shownText(*laid, ".pdf")](PreviewPane& p) {
+      if (current(p)) p.setShownText(shown);
+    });
   });
 }
 

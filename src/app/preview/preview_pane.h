@@ -17,6 +17,7 @@
 #include "common/error.h"
 #include "extract/sheets.h"
 #include "store/records.h"
+#include "store/store.h"
 
 class QComboBox;
 class QLabel;
@@ -32,8 +33,9 @@ class PreviewPane : public QWidget {
   Q_OBJECT
 
  public:
-  // The whole indexed text of a file by its id, for hits that come without it.
-  using ContentSource = std::function<common::Result<std::string>(int64_t id)>;
+  // The index that hits without their whole text are read from (by id, on
+  // a task of the pane); null when there is none.
+  using ContentSource = std::function<std::shared_ptr<store::Store>()>;
 
   explicit PreviewPane(QWidget* parent = nullptr);
   ~PreviewPane() override;
@@ -70,10 +72,11 @@ class PreviewPane : public QWidget {
   void rebuildGridColumns();
   void computeGridMatches();
   void applyGridMatch();
-  std::string contentOf(const store::Hit& hit) const;
-  // Runs work on a task of this pane; what it returns runs on the window's
-  // thread afterwards, unless the pane is gone.
-  void inBackground(std::function<std::function<void(PreviewPane&)>()> work);
+  // Runs work on a task of this pane; each function it hands to post runs
+  // on the window's thread afterwards, unless the pane is gone.
+  using Then = std::function<void(PreviewPane&)>;
+  using Post = std::function<void(Then)>;
+  void inBackground(std::function<void(const Post&)> work);
 
   QLabel* previewLabel_;
   QPlainTextEdit* previewEdit_;

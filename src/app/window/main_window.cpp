@@ -46,10 +46,7 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   searchBar_->setHistory(prefs_->history());
   results_ = new ResultView(search_->model());
   preview_ = new PreviewPane;
-  preview_->setContentSource([this](int64_t id) -> common::Result<std::string> {
-    if (!ctx_.store) return common::fail("no store");
-    return ctx_.store->ContentOf(id);
-  });
+  preview_->setContentSource([this] { return ctx_.store; });
   statusRow_ = new StatusRow(firstStatus);
 
   auto* central = new QWidget(this);
