@@ -181,6 +181,13 @@ TEST_F(PreviewPaneTest, StaleSheetLoadIsDiscarded) {
   EXPECT_FALSE(pane.gridMode());
   EXPECT_EQ(label("previewLabel"), q("note.txt"));
   EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->toPlainText(), q("后选的文件 2024"));
+
+  // Nor does a load outlive the pane being emptied (a search without hits).
+  select(a, "2024");
+  pane.showNoResults();
+  settle();
+  EXPECT_FALSE(pane.gridMode());
+  EXPECT_EQ(label("previewLabel"), q("（没有找到匹配的文件）"));
 }
 
 TEST_F(PreviewPaneTest, GridSheetsMatchesTintsAndStepping) {
@@ -321,6 +328,7 @@ TEST_F(PreviewWindowTest, EveryHitOfARealTreePreviews) {
       EXPECT_EQ(find<QComboBox>("sheetCombo")->count(), 2);
     } else {
       EXPECT_FALSE(pane->gridMode()) << name.toStdString();
+      EXPECT_EQ(window->focusWidget(), edit) << name.toStdString();
       EXPECT_TRUE(edit->textCursor().selectedText() == q("合同")) << name.toStdString();
     }
   }

@@ -90,6 +90,7 @@ void PreviewPane::inBackground(std::function<void(const Post&)> work) {
 }
 
 void PreviewPane::clear() {
+  ++previewSeq_;  // a load still in flight must not bring back what was cleared
   gridMode_ = false;
   sheets_.clear();
   sheetModel_->setRows(nullptr, 0);

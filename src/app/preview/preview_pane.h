@@ -47,7 +47,7 @@ class PreviewPane : public QWidget {
   void onSelectRow(const store::Hit* hit, const QString& query, store::SearchMode mode);
   // Steps to the previous (-1) or next (+1) match, wrapping at either end.
   void jumpMatch(int delta);
-  // Back to an empty text view.
+  // Back to an empty text view; loads still in flight are dropped.
   void clear();
   // What a search without hits shows.
   void showNoResults();
