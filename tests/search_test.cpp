@@ -206,3 +206,35 @@ TEST(FtsPhrase, QuotesAndScopes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the whole texts, every mode returns the same hits and snippets,
+// and one text comes back by its id.
+TEST_F(SearchTest, HitsWithoutContentKeepSnippetsAndLoadByID) {
+  for (auto m : {store::SearchMode::Normal, store::SearchMode::Regex,
+                 store::SearchMode::Semantic}) {
+    store::SearchOpts with = mode(m), without = mode(m);
+    without.WithContent = false;
+    const std::string q = m == store::SearchMode::Regex ? "inv[a-z]+" : "invoice";
+    auto a = st_->Search(q, with);
+    auto b = st_->Search(q, without);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->size(), b->size()) << static_cast<int>(m);
+    ASSERT_FALSE(a->empty());
+    for (size_t i = 0; i < a->size(); ++i) {
+      EXPECT_EQ((*a)[i].Path, (*b)[i].Path);
+      EXPECT_EQ((*a)[i].Snippet, (*b)[i].Snippet);
+      EXPECT_FALSE((*a)[i].Content.empty());
+      EXPECT_TRUE((*b)[i].Content.empty());
+      auto text = st_->ContentOf((*b)[i].ID);
+      ASSERT_TRUE(text) << text.error().message;
+      EXPECT_EQ(*text, (*a)[i].Content);
+    }
+  }
+  auto missing = st_->ContentOf(987654);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "content: no file with id 987654");
+}
+
+}  // namespace

@@ -40,6 +40,7 @@ int runSearch(const std::vector<std::string>& args) {
   for (const auto& w : p->positional) query += (query.empty() ? "" : " ") + w;
 
   store::SearchOpts opts;
+  opts.WithContent = false;  // only snippets are printed
   const std::string mode = p->value("mode").value_or("normal");
   const auto parsed = mode.empty() ? std::nullopt : store::ParseSearchMode(mode);
   if (!parsed) return usageError("--mode must be normal, exact, regex, fts or semantic");

@@ -22,7 +22,7 @@ struct FileMeta {
 
 struct Hit : FileMeta {
   std::string Snippet;  // one line around the first match, the match in [ ]
-  std::string Content;  // the file's whole indexed text
+  std::string Content;  // the file's whole indexed text; empty unless asked for
   bool Semantic = false;
   double Score = 0;     // similarity of a semantic hit, else 0
 };
@@ -59,6 +59,9 @@ struct SearchOpts {
   std::string PathPrefix;         // empty keeps all
   std::string Scope;              // "name", "content", or empty for both
   SearchMode Mode = SearchMode::Normal;
+  // Fill Hit.Content. Lists of hundreds of hits need only the snippets and
+  // load one text by id (Store::ContentOf) when it is shown.
+  bool WithContent = true;
 };
 
 struct IndexStats {

@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include "common/utf8.h"
+#include "store/regex.h"
 #include "store/rows.h"
 #include "store/snippet.h"
 #include "store/store.h"
@@ -26,10 +27,10 @@ const char* const kSelectFiles =
 
 }  // namespace
 
-Hit hitFromRow(const sql::Stmt& st) {
+Hit hitFromRow(const sql::Stmt& st, bool withContent) {
   Hit h;
   detail::readFileMeta(st, h);
-  h.Content = st.text(6);
+  if (withContent) h.Content = st.text(6);
   return h;
 }
 
@@ -156,8 +157,8 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   auto c = acquire();
   if (!c) return std::unexpected(c.error());
   auto done = sql::forEachRow(c->db(), sql, args, [&](const sql::Stmt& row) {
-    Hit h = hitFromRow(row);
-    h.Snippet = makeSnippet(h.Content, snippetTerms);
+    Hit h = hitFromRow(row, opts.WithContent);
+    h.Snippet = makeSnippet(row.text(6), snippetTerms);
     hits.push_back(std::move(h));
     return true;
   });
@@ -165,11 +166,20 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   return hits;
 }
 
-Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const SearchOpts& opts) {
+std::unique_ptr<RE2> CompileRegex(const std::string& query, std::string* error) {
   RE2::Options ro;
   ro.set_log_errors(false);
-  RE2 re(query, ro);
-  if (!re.ok()) return common::fail("error parsing regexp: " + re.error());
+  auto re = std::make_unique<RE2>(query, ro);
+  if (re->ok()) return re;
+  if (error) *error = re->error();
+  return nullptr;
+}
+
+Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const SearchOpts& opts) {
+  std::string why;
+  const auto compiled = CompileRegex(query, &why);
+  if (!compiled) return common::fail("error parsing regexp: " + why);
+  const RE2& re = *compiled;
 
   std::string sql = kSelectFiles;
   std::vector<sql::Arg> args;
@@ -194,7 +204,7 @@ Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const Sear
     re2::StringPiece m;
     if (!re.Match(subject, 0, subject.size(), RE2::UNANCHORED, &m, 1)) return true;
     const size_t start = static_cast<size_t>(m.data() - subject.data());
-    Hit h = hitFromRow(row);
+    Hit h = hitFromRow(row, opts.WithContent);
     h.Snippet = snippetAround(subject, start, start + m.size());
     hits.push_back(std::move(h));
     return hits.size() < limit;

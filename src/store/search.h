@@ -20,8 +20,9 @@ std::string ftsPhrase(std::string_view term, std::string_view scope);
 // Appends the type and folder conditions to sql and their values to args.
 void addFilters(std::string& sql, std::vector<sql::Arg>& args, const SearchOpts& opts);
 
-// A hit from columns id, path, name, ext, mtime, size, content.
-Hit hitFromRow(const sql::Stmt& st);
+// A hit from columns id, path, name, ext, mtime, size, content; the
+// content is copied only withContent.
+Hit hitFromRow(const sql::Stmt& st, bool withContent);
 
 // Escapes a literal for LIKE ... ESCAPE '\'.
 std::string likeEscape(std::string_view s);

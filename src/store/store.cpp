@@ -163,6 +163,19 @@ Result<int64_t> Store::Count() {
   return *row ? st->int64(0) : 0;
 }
 
+Result<std::string> Store::ContentOf(int64_t id) {
+  auto c = acquire();
+  if (!c) return std::unexpected(c.error());
+  auto st = c->prepared("SELECT content FROM files WHERE id=?");
+  if (!st) return std::unexpected(st.error());
+  sql::Using use(**st);
+  use->bind(1, id);
+  auto row = use->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return common::fail("content: no file with id " + std::to_string(id));
+  return std::string(use->text(0));
+}
+
 Result<std::unordered_map<std::string, FileMeta>> Store::Existing() {
   auto c = acquire();
   if (!c) return std::unexpected(c.error());

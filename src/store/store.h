@@ -61,6 +61,9 @@ class Store {
   // One query in the mode of opts; hits best first.
   common::Result<std::vector<Hit>> Search(const std::string& query, const SearchOpts& opts);
 
+  // The whole indexed text of one file, for hits searched without it.
+  common::Result<std::string> ContentOf(int64_t id);
+
   // Computes vectors for every file without them; returns how many.
   common::Result<int64_t> BackfillVectors();
   common::Result<std::unordered_map<std::string, FileMeta>> Existing();

@@ -122,10 +122,10 @@ Result<std::vector<Hit>> Store::semanticSearch(const std::string& query, const S
     auto row = use->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) continue;
-    Hit h = hitFromRow(*use);
+    Hit h = hitFromRow(*use, opts.WithContent);
     h.Semantic = true;
     h.Score = f.score;
-    h.Snippet = makeSnippet(h.Content, terms);
+    h.Snippet = makeSnippet(use->text(6), terms);
     hits.push_back(std::move(h));
   }
   return hits;

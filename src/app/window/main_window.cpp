@@ -46,6 +46,7 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   searchBar_->setHistory(prefs_->history());
   results_ = new ResultView(search_->model());
   preview_ = new PreviewPane;
+  preview_->setContentSource([this] { return ctx_.store; });
   statusRow_ = new StatusRow(firstStatus);
 
   auto* central = new QWidget(this);
@@ -77,6 +78,11 @@ void MainWindow::wire() {
     setWindowTitle(query + QStringLiteral(" - Tarnwick"));
   });
   connect(search_, &SearchController::status, this, &MainWindow::setStatus);
+
+  // The preview follows the current result row, with the query as typed now.
+  connect(results_, &ResultView::currentHitChanged, this, [this](const store::Hit* hit) {
+    preview_->onSelectRow(hit, searchBar_->queryText(), searchBar_->mode());
+  });
   connect(search_, &SearchController::finished, this, [this](int count) {
     if (count > 0) {
       results_->selectFirst();
@@ -125,6 +131,7 @@ store::SearchOpts MainWindow::currentOpts() const {
   o.PathPrefix = scope_->scopePrefix();
   o.Scope = scope_->field();
   o.Mode = searchBar_->mode();
+  o.WithContent = false;  // the preview loads the one text it shows
   return o;
 }
 

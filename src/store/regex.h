@@ -1,0 +1,16 @@
+// The regular-expression compilation of the regex search mode, shared with
+// the preview so that it highlights exactly what the search found.
+#pragma once
+
+#include <re2/re2.h>
+
+#include <memory>
+#include <string>
+
+namespace store {
+
+// The query compiled as the regex mode compiles it (RE2 syntax, no error
+// logging); null when it does not compile, with the reason in *error.
+std::unique_ptr<RE2> CompileRegex(const std::string& query, std::string* error = nullptr);
+
+}  // namespace store
