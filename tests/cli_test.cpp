@@ -47,14 +47,23 @@ TEST(Cli, UsageErrorsAndHelp) {
 
 TEST(Cli, CountUsesDataFolderOrDb) {
   TempDir data;
-  auto r = runCli("count", "TARNWICK_DATA_DIR='" + data.path() + "'");
+  const std::string env = "TARNWICK_DATA_DIR='" + data.path() + "'";
+  data.write("docs/a.txt", "alpha");
+  ASSERT_EQ(runCli("index '" + data.file("docs") + "'", env).status, 0);
+  auto r = runCli("count", env);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "0\n");
-  EXPECT_TRUE(std::filesystem::exists(data.file("index.db")));
+  EXPECT_EQ(r.out, "1\n");
 
-  auto bad = runCli("count --db /nonexistent/dir/index.db");
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err.rfind("fsearch-cli: init: unable to open database file", 0), 0u) << bad.err;
+  // Reading commands never create an index where there is none.
+  for (const char* cmd : {"count --db ", "search --db "}) {
+    const std::string db = data.file("mistyped.db");
+    auto bad = runCli(cmd + ("'" + db + "'") + (cmd[0] == 's' ? " alpha" : ""));
+    EXPECT_EQ(bad.status, 1) << cmd;
+    EXPECT_EQ(bad.err, "fsearch-cli: no index at " + db +
+                           "; build one with: fsearch-cli index ROOT...\n")
+        << cmd;
+    EXPECT_FALSE(std::filesystem::exists(db)) << cmd;
+  }
 }
 
 TEST(Cli, SheetsPrintsGridsAsTextOrJson) {

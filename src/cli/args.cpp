@@ -56,6 +56,14 @@ std::string dbPath(const Parsed& p) {
   return (std::filesystem::path(platform::dataDir()) / "index.db").string();
 }
 
+common::Result<std::unique_ptr<store::Store>> openExisting(const std::string& db) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(db, ec)) {
+    return common::fail("no index at " + db + "; build one with: fsearch-cli index ROOT...");
+  }
+  return store::Store::Open(db);
+}
+
 int usageError(const std::string& message) {
   std::fprintf(stderr, "fsearch-cli: %s\nRun 'fsearch-cli --help' for usage.\n", message.c_str());
   return 2;

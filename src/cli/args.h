@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "store/store.h"
 
 namespace cli {
 
@@ -29,6 +30,10 @@ common::Result<Parsed> parseArgs(const std::vector<std::string>& args,
 
 // The database path: --db, else index.db in the data folder.
 std::string dbPath(const Parsed& p);
+
+// Opens an index that must already exist: reading commands never create
+// one (a mistyped --db would otherwise answer with an empty index).
+common::Result<std::unique_ptr<store::Store>> openExisting(const std::string& db);
 
 int usageError(const std::string& message);
 int runtimeError(const std::string& message);

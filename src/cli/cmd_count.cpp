@@ -11,7 +11,7 @@ int runCount(const std::vector<std::string>& args) {
   auto p = parseArgs(args, {"db"}, {});
   if (!p) return usageError(p.error().message);
   if (!p->positional.empty()) return usageError("count takes no arguments");
-  auto st = store::Store::Open(dbPath(*p));
+  auto st = openExisting(dbPath(*p));
   if (!st) return runtimeError(st.error().message);
   auto n = (*st)->Count();
   if (!n) return runtimeError(n.error().message);

@@ -71,7 +71,7 @@ int runSearch(const std::vector<std::string>& args) {
     return usageError("--format must be text, tsv or json");
   }
 
-  auto st = store::Store::Open(dbPath(*p));
+  auto st = openExisting(dbPath(*p));
   if (!st) return runtimeError(st.error().message);
   const auto t0 = std::chrono::steady_clock::now();
   auto r = store::SearchWithTopUp(**st, query, opts);
