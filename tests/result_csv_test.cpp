@@ -122,6 +122,8 @@ TEST(CsvExport, FileReplacesTheTargetOnlyWhenComplete) {
 TEST(ReadablePath, Utf8KeptGbkDecoded) {
   EXPECT_EQ(app::readablePath("/d/报告.txt"), "/d/报告.txt");
   EXPECT_EQ(app::readablePath("/d/\xB1\xA8\xB8\xE6.txt"), "/d/报告.txt");
+  // Only the part that is not UTF-8 is read as GBK.
+  EXPECT_EQ(app::readablePath("/用户/\xB1\xA8\xB8\xE6/合同.txt"), "/用户/报告/合同.txt");
 }
 
 TEST(TypeGroups, LabelsSummariesAndNames) {

@@ -21,7 +21,9 @@ std::string csvCell(std::string_view text) {
 
 std::string csvSafeText(std::string_view text) {
   if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) {
-    return "'" + std::string(text);
+    std::string out = "'";
+    out += text;
+    return out;
   }
   return std::string(text);
 }
@@ -37,7 +39,19 @@ std::string csvTime(int64_t unixSeconds) {
 
 std::string readablePath(std::string_view bytes) {
   if (common::validUtf8(bytes)) return std::string(bytes);
-  return extract::decodeGbk(bytes);
+  // Folder by folder: a GBK folder below UTF-8 ones keeps the others intact.
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    const size_t cut = bytes.find('/', start);
+    const std::string_view part = bytes.substr(start, cut == std::string_view::npos
+                                                          ? std::string_view::npos
+                                                          : cut - start);
+    out += common::validUtf8(part) ? std::string(part) : extract::decodeGbk(part);
+    if (cut == std::string_view::npos) return out;
+    out += '/';
+    start = cut + 1;
+  }
 }
 
 std::string resultsCsv(const std::vector<store::Hit>& hits) {

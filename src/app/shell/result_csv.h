@@ -25,8 +25,9 @@ std::string csvSafeText(std::string_view text);
 // "2024-02-03 09:05" in local time.
 std::string csvTime(int64_t unixSeconds);
 
-// A stored path or name as readable UTF-8: unchanged when it is UTF-8, else
-// read as GBK (names from archives unpacked on Linux keep their GBK bytes).
+// A stored path or name as readable UTF-8: each part between slashes kept
+// when it is UTF-8, else read as GBK (names from archives unpacked on Linux
+// keep their GBK bytes).
 std::string readablePath(std::string_view bytes);
 
 // The whole file: byte-order mark, header, one line per hit in list order.
