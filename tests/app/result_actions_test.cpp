@@ -4,6 +4,7 @@
 // would be handed over.
 #include <QAction>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -174,6 +175,9 @@ TEST_F(ResultActionsTest, DoubleClickOpens) {
 TEST_F(ResultActionsTest, RevealWithoutAFileManagerOpensTheFolder) {
   // No session bus: nobody can answer ShowItems.
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/fsearch-test-bus");
+  if (QDBusConnection::sessionBus().isConnected()) {
+    GTEST_SKIP() << "this process already holds a real session bus";
+  }
   std::vector<QUrl> folders;
   app::revealWithDesktop(app::fileUrl("/d/x & y.txt"), app::fileUrl("/d"), [&](const QUrl& u) {
     folders.push_back(u);
