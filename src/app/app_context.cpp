@@ -1,8 +1,8 @@
 #include "app/app_context.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 
+#include "app/actions/desktop.h"
 #include "app/runs/root_sources.h"
 #include "platform/data_dir.h"
 
@@ -15,9 +15,17 @@ AppContext::AppContext(std::string dataFolder)
       indexLog(dataDir + "/" + kIndexLogName),
       listDrives(machineDrives),
       listPriorityRoots(machinePriorityRoots),
-      openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      openUrl(openWithDesktop),
       chooseFolder([](QWidget* parent, const QString& title) {
         return QFileDialog::getExistingDirectory(parent, title);
+      }),
+      revealFile([this](const QUrl& file, const QUrl& folder) {
+        revealWithDesktop(file, folder, openUrl);
+      }),
+      chooseSaveFile([](QWidget* parent, const QString& title, const QString& name,
+                        const QString& filter) {
+        // Qt's dialog leaves the process's current folder as it was.
+        return QFileDialog::getSaveFileName(parent, title, name, filter);
       }) {}
 
 void AppContext::joinTasks() {

@@ -52,6 +52,13 @@ struct AppContext {
   // replace both so that nothing is started and no dialog waits.
   std::function<bool(const QUrl&)> openUrl;
   std::function<QString(QWidget* parent, const QString& title)> chooseFolder;
+  // Shows a file selected in the file manager (folder: what to open when no
+  // file manager answers), and the save-file dialog (the chosen path, empty
+  // when cancelled). Tests replace both as well.
+  std::function<void(const QUrl& file, const QUrl& folder)> revealFile;
+  std::function<QString(QWidget* parent, const QString& title, const QString& name,
+                        const QString& filter)>
+      chooseSaveFile;
   // The extraction of index runs; empty: the real one. Tests replace it.
   store::ExtractFn extractor;
 

@@ -37,6 +37,14 @@ class WindowTest : public ::testing::Test {
       return true;
     };
     ctx->chooseFolder = [this](QWidget*, const QString& title) { return chooseFolder(title); };
+    ctx->revealFile = [this](const QUrl& file, const QUrl& folder) {
+      revealed.emplace_back(file, folder);
+    };
+    ctx->chooseSaveFile = [this](QWidget*, const QString& title, const QString& name,
+                                 const QString& filter) {
+      saveAsked << title + "|" + name + "|" + filter;
+      return saveAnswer;
+    };
   }
   void TearDown() override {
     ctx->joinTasks();
@@ -78,6 +86,9 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<app::AppContext> ctx;
   QMainWindow* window = nullptr;
   std::vector<QUrl> opened;
+  std::vector<std::pair<QUrl, QUrl>> revealed;  // the file, and the folder to fall back on
+  QStringList saveAsked;                        // title|name|filter of each save dialog
+  QString saveAnswer;                           // the save dialog's answer; empty: cancelled
   // The folder-browse dialog's answer; tests replace it.
   std::function<QString(const QString&)> chooseFolder = [](const QString&) { return QString(); };
   std::mutex rootsMu;  // the updater asks for drives on its own thread

@@ -23,6 +23,8 @@
 #include "app/window/window_commands.h"
 #include "app/window/window_font.h"
 #include "platform/files.h"
+#include "app_test_util.h"
+#include "type_dialog_answerer.h"
 #include "window_fixture.h"
 
 namespace {
@@ -364,9 +366,15 @@ TEST_F(WindowTest, LabelsShowTextAsIsAndTypeComboKeepsItsListClosed) {
 
   // A click or F4 on typeCombo goes to the type dialog, not the drop-down list.
   QApplication::processEvents();
-  QTest::mouseClick(find<QComboBox>("typeCombo"), Qt::LeftButton);
-  QTest::keyClick(find<QComboBox>("typeCombo"), Qt::Key_F4);
-  QApplication::processEvents();
+  {
+    apptest::TypeDialogAnswerer dialogs({}, false);
+    QTest::mouseClick(find<QComboBox>("typeCombo"), Qt::LeftButton);
+    ASSERT_TRUE(apptest::waitFor([&] { return dialogs.shown == 1; }));
+    EXPECT_FALSE(find<QComboBox>("typeCombo")->view()->isVisible());
+    ASSERT_TRUE(apptest::waitFor([&] { return find<QComboBox>("typeCombo")->isEnabled(); }));
+    QTest::keyClick(find<QComboBox>("typeCombo"), Qt::Key_F4);
+    ASSERT_TRUE(apptest::waitFor([&] { return dialogs.shown == 2; }));
+  }
   EXPECT_FALSE(find<QComboBox>("typeCombo")->view()->isVisible());
   QTest::mouseClick(find<QComboBox>("modeCombo"), Qt::LeftButton);
   QApplication::processEvents();

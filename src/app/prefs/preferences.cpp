@@ -39,6 +39,11 @@ bool Preferences::addCustomDir(const std::string& path) {
   return true;
 }
 
+void Preferences::setTypeNames(std::vector<std::string> names) {
+  s_.TypeNames = std::move(names);
+  save();
+}
+
 void Preferences::forgetFoldersAndTypes() {
   s_.Roots.clear();
   s_.CustomDirs.clear();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 #include "app/shell/settings.h"
 
@@ -27,6 +28,8 @@ class Preferences : public QObject {
   QStringList history() const;
   // False when the folder is already one of the custom folders.
   bool addCustomDir(const std::string& path);
+  // The chosen type groups by name (empty: all types).
+  void setTypeNames(std::vector<std::string> names);
   // What an index reset forgets: the custom folders (both keys) and the types.
   void forgetFoldersAndTypes();
 

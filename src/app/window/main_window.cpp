@@ -4,6 +4,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "app/actions/result_actions.h"
 #include "app/app_context.h"
 #include "app/filters/scope_filter.h"
 #include "app/filters/type_filter.h"
@@ -12,6 +13,7 @@
 #include "app/runs/index_controller.h"
 #include "app/runs/search_controller.h"
 #include "app/shell/search_texts.h"
+#include "app/window/result_model.h"
 #include "app/window/result_view.h"
 #include "app/window/search_bar.h"
 #include "app/window/status_row.h"
@@ -41,7 +43,7 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   scope_ = new ScopeFilter(
       *prefs_, ctx_.listDrives,
       [this](const QString& title) { return ctx_.chooseFolder(this, title); });
-  types_ = new TypeFilter;
+  types_ = new TypeFilter(*prefs_);
   searchBar_ = new SearchBar(scope_, types_);
   searchBar_->setHistory(prefs_->history());
   results_ = new ResultView(search_->model());
@@ -61,6 +63,7 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
 
   actions_ = new WindowActions(menuBar(), prefs_->settings().AutoIndex, this);
   commands_ = new WindowCommands(ctx_, this);
+  resultActions_ = new ResultActions(ctx_, this, this);
   wire();
 
   setGeometry(bounds);
@@ -106,6 +109,7 @@ void MainWindow::wire() {
   connect(index_, &IndexController::resetChoices, this, [this] {
     scope_->refreshRangeModel();
     resetChoices();
+    types_->reset();  // the reset emptied TypeNames
   });
   connect(index_, &IndexController::indexReset, this, [this] {
     search_->clearResults();
@@ -116,6 +120,15 @@ void MainWindow::wire() {
     refreshStatusIdle();
     index_->askToIndexNewFolder(path);
   });
+
+  // What can be done with the hits.
+  connect(results_, &ResultView::openRequested, resultActions_,
+          [this] { resultActions_->openSelectedFile(results_->currentHit()); });
+  connect(results_, &ResultView::revealRequested, resultActions_,
+          [this] { resultActions_->revealSelected(results_->currentHit()); });
+  connect(actions_->exportResults, &QAction::triggered, resultActions_,
+          [this] { resultActions_->exportResults(search_->model()->hits()); });
+  connect(resultActions_, &ResultActions::status, this, &MainWindow::setStatus);
 
   // The window's own commands.
   connect(actions_->openDataDir, &QAction::triggered, commands_, &WindowCommands::openDataDir);
@@ -129,6 +142,7 @@ store::SearchOpts MainWindow::currentOpts() const {
   store::SearchOpts o;
   o.Limit = kSearchLimit;
   o.PathPrefix = scope_->scopePrefix();
+  o.Exts = types_->exts();
   o.Scope = scope_->field();
   o.Mode = searchBar_->mode();
   o.WithContent = false;  // the preview loads the one text it shows

@@ -20,6 +20,7 @@ class PreviewPane;
 class StatusRow;
 class WindowActions;
 class WindowCommands;
+class ResultActions;
 class IndexController;
 class SearchController;
 
@@ -61,6 +62,7 @@ class MainWindow : public QMainWindow {
   StatusRow* statusRow_;
   WindowActions* actions_;
   WindowCommands* commands_;
+  ResultActions* resultActions_;
 };
 
 }  // namespace app

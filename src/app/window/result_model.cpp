@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/shell/result_csv.h"
 #include "app/shell/search_texts.h"
 #include "store/store.h"
 
@@ -29,12 +30,13 @@ QString ResultModel::cellText(int row, int col) const {
   if (!h) return {};
   switch (col) {
     case 0: {
-      QString name = QString::fromStdString(h->Name);
+      // Names kept in GBK bytes are shown decoded, not as replacement marks.
+      QString name = QString::fromStdString(readablePath(h->Name));
       if (h->Semantic) name += QStringLiteral("（语义）");
       return name;
     }
     case 1: return QString::fromStdString(store::FormatTime(h->Mtime));
-    case 2: return QString::fromStdString(parentFolder(h->Path));
+    case 2: return QString::fromStdString(readablePath(parentFolder(h->Path)));
     case 3: return QString::fromStdString(typeCell(h->Ext));
     default: return {};
   }

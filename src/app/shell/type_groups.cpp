@@ -1,0 +1,88 @@
+#include "app/shell/type_groups.h"
+
+namespace app {
+
+const std::array<TypeGroup, kTypeGroupCount>& typeGroups() {
+  static const std::array<TypeGroup, kTypeGroupCount> kGroups{{
+      {"全部文件类型", {}},
+      {"电子表格", {".xlsx", ".xls", ".xlsm", ".xlsb", ".et"}},
+      {"Word 文档", {".docx", ".doc", ".wps"}},
+      {"PDF 文档", {".pdf"}},
+      {"幻灯片", {".pptx", ".ppt", ".dps"}},
+      {"电子书", {".epub", ".mobi", ".azw", ".azw3", ".djvu"}},
+      {"文本/代码",
+       {".txt", ".csv", ".md", ".tex", ".log", ".json", ".xml", ".html", ".htm", ".rtf", ".mmap"}},
+  }};
+  return kGroups;
+}
+
+namespace {
+
+bool valid(int g) { return g >= 1 && g < kTypeGroupCount; }
+
+}  // namespace
+
+std::string typeLabel(int group) {
+  if (group < 0 || group >= kTypeGroupCount) return {};
+  const TypeGroup& g = typeGroups()[static_cast<size_t>(group)];
+  std::string out(g.name);
+  if (group == 0) return out;
+  out += "  [";
+  for (size_t i = 0; i < g.exts.size(); ++i) {
+    if (i) out += "; ";
+    out += g.exts[i];
+  }
+  return out + "]";
+}
+
+std::string typeSummaryText(const TypeSelection& sel) {
+  const std::vector<std::string> names = typeNamesFor(sel);
+  if (names.empty()) return std::string(typeGroups()[0].name);
+  std::string out = names[0];
+  if (names.size() == 1) return out;
+  out += "、";
+  out += names[1];
+  if (names.size() == 2) return out;
+  out += " 等";
+  out += std::to_string(names.size());
+  out += "类";
+  return out;
+}
+
+int typeBadgeGroup(const TypeSelection& sel) {
+  const std::vector<std::string> names = typeNamesFor(sel);
+  if (names.size() != 1) return 0;
+  for (int g : sel) {
+    if (valid(g)) return g;
+  }
+  return 0;
+}
+
+std::vector<std::string> typeNamesFor(const TypeSelection& sel) {
+  std::vector<std::string> out;
+  for (int g : sel) {  // a set iterates in table order
+    if (valid(g)) out.emplace_back(typeGroups()[static_cast<size_t>(g)].name);
+  }
+  return out;
+}
+
+TypeSelection typeSelectionFromNames(const std::vector<std::string>& names) {
+  TypeSelection sel;
+  for (const auto& n : names) {
+    for (int g = 1; g < kTypeGroupCount; ++g) {
+      if (typeGroups()[static_cast<size_t>(g)].name == n) sel.insert(g);
+    }
+  }
+  return sel;
+}
+
+std::vector<std::string> typeExtsFor(const TypeSelection& sel) {
+  std::vector<std::string> out;
+  for (int g : sel) {
+    if (!valid(g)) continue;
+    for (auto e : typeGroups()[static_cast<size_t>(g)].exts) out.emplace_back(e);
+  }
+  return out;
+}
+
+}  // namespace app
