@@ -257,10 +257,26 @@ TEST(SearchTexts, OptionsAndCells) {
   EXPECT_EQ(app::scopeForRow(1), "name");
   EXPECT_EQ(app::scopeForRow(2), "content");
 
-  EXPECT_EQ(app::parentFolder("C:\\docs\\a.txt"), "C:\\docs");
-  EXPECT_EQ(app::parentFolder("C:\\a.txt"), "C:\\");
-  EXPECT_EQ(app::parentFolder("/home/u/a.txt"), "/home/u");
-  EXPECT_EQ(app::parentFolder("/a.txt"), "/");
+  using platform::PathStyle;
+  struct {
+    const char* path;
+    PathStyle style;
+    const char* folder;
+  } folders[] = {
+      {"C:\\docs\\a.txt", PathStyle::Windows, "C:\\docs"},
+      {"C:\\a.txt", PathStyle::Windows, "C:\\"},
+      {"C:/docs/a.txt", PathStyle::Windows, "C:/docs"},
+      {"/home/u/a.txt", PathStyle::Posix, "/home/u"},
+      {"/a.txt", PathStyle::Posix, "/"},
+      // On Linux a backslash is an ordinary character of a file name.
+      {"/home/u/a\\b.txt", PathStyle::Posix, "/home/u"},
+      {"/home/u/x\\y\\c.txt", PathStyle::Posix, "/home/u"},
+      {"/a\\b.txt", PathStyle::Posix, "/"},
+      {"a\\b.txt", PathStyle::Posix, ""},
+  };
+  for (const auto& c : folders) {
+    EXPECT_EQ(app::parentFolder(c.path, c.style), c.folder) << c.path;
+  }
   EXPECT_EQ(app::typeCell(".docx"), "DOCX");
   EXPECT_EQ(app::typeCell(""), "");
   EXPECT_EQ(app::typeCell(".tar.gz"), "TAR.GZ");

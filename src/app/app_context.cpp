@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QSystemTrayIcon>
 
 #include "app/runs/root_sources.h"
 #include "platform/data_dir.h"
@@ -18,7 +19,8 @@ AppContext::AppContext(std::string dataFolder)
       openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       chooseFolder([](QWidget* parent, const QString& title) {
         return QFileDialog::getExistingDirectory(parent, title);
-      }) {}
+      }),
+      trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {}
 
 void AppContext::joinTasks() {
   if (indexTask.joinable()) indexTask.join();

@@ -22,6 +22,9 @@ class WindowActions;
 class WindowCommands;
 class IndexController;
 class SearchController;
+class PreferenceCommands;
+class WindowLife;
+class LayoutMemory;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -45,6 +48,13 @@ class MainWindow : public QMainWindow {
   // Every drop-down back to its first entry.
   void resetChoices();
 
+  // Start-up and exit, forwarded to the parts that carry them out.
+  void restoreLayout();      // saved placement and column widths
+  void startLayoutWatchers();
+  void refreshSizeChecks();
+  void setupTray();          // the tray icon and the closing handler
+  void saveLayout();
+
  private:
   void wire();
   store::SearchOpts currentOpts() const;
@@ -61,6 +71,9 @@ class MainWindow : public QMainWindow {
   StatusRow* statusRow_;
   WindowActions* actions_;
   WindowCommands* commands_;
+  PreferenceCommands* prefCommands_;
+  WindowLife* life_;
+  LayoutMemory* layout_;
 };
 
 }  // namespace app
