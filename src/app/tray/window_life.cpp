@@ -65,7 +65,9 @@ void WindowLife::exitApp() {
   ctx_.quitting.store(true);
   if (tray_) {
     tray_->remove();
-    delete tray_;
+    // Later: this may run inside the tray menu's own signal.
+    tray_->deleteLater();
+    tray_ = nullptr;
   }
   if (window_) window_->close();
 }
