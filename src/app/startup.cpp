@@ -13,6 +13,7 @@
 #include "app/layout/window_bounds.h"
 #include "app/runs/index_controller.h"
 #include "app/shell/autostart.h"
+#include "app/tray/window_life.h"
 #include "app/window/app_icon.h"
 #include "app/window/main_window.h"
 #include "app/window/window_font.h"
@@ -126,7 +127,7 @@ int runMain(int argc, char** argv) {
   {
     ctx.store->SetExclude(ctx.settings.ExcludedDirs);
     ctx.store->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
-    ctx.autoStartOn = autoStartEnabled(QCoreApplication::applicationFilePath().toStdString());
+    ctx.autoStartOn = autoStartEnabled(nativeExePath());
     // The scope list and the history are filled by the window as it is built.
     const QString firstStatus = firstStatusText(ctx.store->Count(), ctx.settings.CustomDirs.size());
     ctx.firstBounds = initialWindowBounds(ctx.settings);

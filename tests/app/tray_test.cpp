@@ -262,7 +262,9 @@ TEST_F(TrayTest, CloseHidesAndHintsOnceOverTwoStarts) {
     auto* tray = life()->tray();
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray->hintsShown(), start == 0 ? 1 : 0) << start;
-    if (start == 0) EXPECT_EQ(tray->lastHintTitle(), q("Tarnwick 没有退出"));
+    if (start == 0) {
+      EXPECT_EQ(tray->lastHintTitle(), q("Tarnwick 没有退出"));
+    }
     EXPECT_TRUE(ctx->settings.TrayHintShown);
   }
   // The tray's 打开 Tarnwick brings it back.

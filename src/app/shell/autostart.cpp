@@ -6,6 +6,10 @@
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace app {
 namespace {
 
@@ -157,6 +161,73 @@ std::string autostartDir() {
   return {};
 }
 
+#ifdef _WIN32
+namespace {
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::wstring wide(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+// The data of a REG_SZ value under the Run key; none when it is missing.
+std::optional<std::wstring> runValue(const wchar_t* name) {
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, name, RRF_RT_REG_SZ, nullptr, data.data(), &bytes) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  data.resize(wcslen(data.c_str()));
+  return data;
+}
+
+}  // namespace
+
+// The per-user Run key: a "Tarnwick" REG_SZ value whose data is the quoted
+// path and " /background"; an older "Lumbrake" value counts when it names
+// the executable's folder, and is only ever removed.
+bool autoStartEnabled(const std::string& exePath, const std::string&) {
+  if (exePath.empty()) return false;
+  const std::wstring exe = wide(exePath);
+  if (auto v = runValue(L"Tarnwick"); v && v->find(exe) != std::wstring::npos) return true;
+  const size_t cut = exe.find_last_of(L"\\/");
+  const std::wstring folder = cut == std::wstring::npos ? exe : exe.substr(0, cut);
+  if (auto v = runValue(L"Lumbrake")) return v->find(folder) != std::wstring::npos;
+  return false;
+}
+
+common::Status setAutoStart(bool on, const std::string& exePath, const std::string&) {
+  if (exePath.empty()) return common::fail("autostart: no executable");
+  LSTATUS rc = ERROR_SUCCESS;
+  if (on) {
+    const std::wstring data = L"\"" + wide(exePath) + L"\" /background";
+    HKEY key = nullptr;
+    rc = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                         nullptr);
+    if (rc == ERROR_SUCCESS) {
+      rc = RegSetValueExW(key, L"Tarnwick", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+      RegCloseKey(key);
+    }
+  } else {
+    rc = RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Tarnwick");
+    if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
+  }
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Lumbrake");
+  if (rc != ERROR_SUCCESS) return common::fail("autostart: registry error " + std::to_string(rc));
+  return {};
+}
+
+#else
 bool autoStartEnabled(const std::string& exePath, const std::string& dir) {
   if (dir.empty()) return false;
   return autostartOn(readEntry(dir + "/" + std::string(kAutostartFile)),
@@ -184,5 +255,7 @@ common::Status setAutoStart(bool on, const std::string& exePath, const std::stri
   fs::remove(dir + "/" + std::string(kLegacyAutostartFile), ec);
   return result;
 }
+
+#endif
 
 }  // namespace app

@@ -45,6 +45,7 @@ bool autostartOn(const std::optional<std::string>& current, const std::optional<
 std::string autostartDir();
 
 // Reads the entries in dir and tells whether autostart is on for exePath.
+// On Windows dir is not used: the state is the value under the Run key.
 bool autoStartEnabled(const std::string& exePath, const std::string& dir = autostartDir());
 
 // Writes (on) or removes (off) the entry in dir, then removes the legacy

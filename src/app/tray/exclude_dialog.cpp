@@ -1,5 +1,6 @@
 #include "app/tray/exclude_dialog.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -52,8 +53,8 @@ void ExcludeDialog::showList() {
 }
 
 void ExcludeDialog::addFolder() {
-  const QString chosen = chooseFolder_ ? chooseFolder_(this, QStringLiteral("选择要排除的文件夹"))
-                                       : QString();
+  const QString chosen = QDir::toNativeSeparators(
+      chooseFolder_ ? chooseFolder_(this, QStringLiteral("选择要排除的文件夹")) : QString());
   if (chosen.isEmpty()) return;
   for (const auto& d : dirs_) {
     if (QString::fromStdString(d).compare(chosen, Qt::CaseInsensitive) == 0) return;

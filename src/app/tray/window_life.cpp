@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -12,10 +13,14 @@
 
 namespace app {
 
+std::string nativeExePath() {
+  return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
+}
+
 WindowLife::WindowLife(AppContext& ctx, Preferences& prefs, QWidget* window, QObject* parent)
     : QObject(parent), ctx_(ctx), prefs_(prefs), window_(window) {
   setObjectName(QStringLiteral("windowLife"));
-  exePath = [] { return QCoreApplication::applicationFilePath().toStdString(); };
+  exePath = [] { return nativeExePath(); };
 }
 
 bool WindowLife::trayReachable() const {

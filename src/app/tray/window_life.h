@@ -17,6 +17,9 @@ struct AppContext;
 class Preferences;
 class TrayIcon;
 
+// The running executable's full path in the platform's own form.
+std::string nativeExePath();
+
 class WindowLife : public QObject {
   Q_OBJECT
 
