@@ -110,6 +110,19 @@ TEST_F(LayoutTest, SpareWidthGoesToNameAndFolderUntilSaved) {
   EXPECT_TRUE(view->columnWidths().empty());
 }
 
+TEST(ResultCells, WholeNameAndPathInTooltipsAndFolderSplitAtSlashesOnly) {
+  app::ResultModel m;
+  store::Hit h;
+  h.Path = "/home/u/报告\\2024 第一季度汇总表.xlsx";
+  h.Name = "报告\\2024 第一季度汇总表.xlsx";
+  h.Ext = ".xlsx";
+  m.setHits({h});
+  EXPECT_EQ(m.data(m.index(0, 0), Qt::ToolTipRole).toString().toStdString(), h.Path);
+  EXPECT_EQ(m.data(m.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("/home/u"));
+  EXPECT_EQ(m.data(m.index(0, 2), Qt::ToolTipRole).toString(), QStringLiteral("/home/u"));
+  EXPECT_FALSE(m.data(m.index(0, 1), Qt::ToolTipRole).isValid());
+}
+
 TEST_F(LayoutTest, ApplyOnlyBelowBothLengthsAndOnlyPositive) {
   struct {
     std::vector<int> saved;
