@@ -175,11 +175,13 @@ TEST(RunReport, ThrottleUnderConcurrentCalls) {
   app::ProgressThrottle th;
   const auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
   constexpr int kThreads = 4, kTotal = 2000;
-  std::atomic<int> reports{0}, lastFileReports{0};
+  // One count shared by every caller, as a run's settled files are: the
+  // callers race for the lock, so neighbouring counts may arrive swapped.
+  std::atomic<int> next{0}, reports{0}, lastFileReports{0};
   std::vector<std::jthread> threads;
   for (int k = 0; k < kThreads; ++k) {
     threads.emplace_back([&] {
-      for (int done = 1; done <= kTotal; ++done) {
+      for (int done = ++next; done <= kTotal; done = ++next) {
         if (th.offer(done, kTotal, "/f", t)) {
           ++reports;
           if (done == kTotal) ++lastFileReports;
@@ -189,11 +191,10 @@ TEST(RunReport, ThrottleUnderConcurrentCalls) {
   }
   threads.clear();
   // The clock stands still: a report only for a change of percentage or the
-  // last file. Threads at different percentages interleave, so the exact
-  // number varies; most offers must still be dropped.
-  EXPECT_EQ(lastFileReports.load(), kThreads);
+  // last file; counts swapped at a percentage border add a few.
+  EXPECT_EQ(lastFileReports.load(), 1);
   EXPECT_GE(reports.load(), 101);
-  EXPECT_LT(reports.load(), kThreads * kTotal / 4);
+  EXPECT_LT(reports.load(), kTotal / 4);
 }
 
 TEST(RunReport, DurationFormat) {
@@ -257,10 +258,26 @@ TEST(SearchTexts, OptionsAndCells) {
   EXPECT_EQ(app::scopeForRow(1), "name");
   EXPECT_EQ(app::scopeForRow(2), "content");
 
-  EXPECT_EQ(app::parentFolder("C:\\docs\\a.txt"), "C:\\docs");
-  EXPECT_EQ(app::parentFolder("C:\\a.txt"), "C:\\");
-  EXPECT_EQ(app::parentFolder("/home/u/a.txt"), "/home/u");
-  EXPECT_EQ(app::parentFolder("/a.txt"), "/");
+  using platform::PathStyle;
+  struct {
+    const char* path;
+    PathStyle style;
+    const char* folder;
+  } folders[] = {
+      {"C:\\docs\\a.txt", PathStyle::Windows, "C:\\docs"},
+      {"C:\\a.txt", PathStyle::Windows, "C:\\"},
+      {"C:/docs/a.txt", PathStyle::Windows, "C:/docs"},
+      {"/home/u/a.txt", PathStyle::Posix, "/home/u"},
+      {"/a.txt", PathStyle::Posix, "/"},
+      // On Linux a backslash is an ordinary character of a file name.
+      {"/home/u/a\\b.txt", PathStyle::Posix, "/home/u"},
+      {"/home/u/x\\y\\c.txt", PathStyle::Posix, "/home/u"},
+      {"/a\\b.txt", PathStyle::Posix, "/"},
+      {"a\\b.txt", PathStyle::Posix, ""},
+  };
+  for (const auto& c : folders) {
+    EXPECT_EQ(app::parentFolder(c.path, c.style), c.folder) << c.path;
+  }
   EXPECT_EQ(app::typeCell(".docx"), "DOCX");
   EXPECT_EQ(app::typeCell(""), "");
   EXPECT_EQ(app::typeCell(".tar.gz"), "TAR.GZ");

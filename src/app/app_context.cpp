@@ -1,6 +1,7 @@
 #include "app/app_context.h"
 
 #include <QFileDialog>
+#include <QSystemTrayIcon>
 
 #include "app/actions/desktop.h"
 #include "app/runs/root_sources.h"
@@ -26,7 +27,8 @@ AppContext::AppContext(std::string dataFolder)
                         const QString& filter) {
         // Qt's dialog leaves the process's current folder as it was.
         return QFileDialog::getSaveFileName(parent, title, name, filter);
-      }) {}
+      }),
+      trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {}
 
 void AppContext::joinTasks() {
   if (indexTask.joinable()) indexTask.join();

@@ -14,6 +14,7 @@ class QWidget;
 #include <thread>
 #include <vector>
 
+#include "app/layout/window_bounds.h"
 #include "app/shell/logs.h"
 #include "app/shell/settings.h"
 #include "store/index_run.h"
@@ -41,6 +42,10 @@ struct AppContext {
   std::atomic<MainWindow*> window{nullptr};
   std::atomic<bool> columnsApplied{false};
   std::atomic<bool> quitting{false};
+  // Whether the autostart entry is there: read at start and after each toggle.
+  bool autoStartOn = false;
+  // The window's first bounds and whether they were saved ones.
+  FirstBounds firstBounds;
 
   // Where the roots of index runs come from: the machine's drives and its
   // existing priority folders. Tests replace both so that nothing of the
@@ -59,6 +64,8 @@ struct AppContext {
   std::function<QString(QWidget* parent, const QString& title, const QString& name,
                         const QString& filter)>
       chooseSaveFile;
+  // Whether the desktop has a notification area to hide the window in.
+  std::function<bool()> trayAvailable;
   // The extraction of index runs; empty: the real one. Tests replace it.
   store::ExtractFn extractor;
 

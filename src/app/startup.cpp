@@ -10,7 +10,10 @@
 #include <thread>
 
 #include "app/app_context.h"
+#include "app/layout/window_bounds.h"
 #include "app/runs/index_controller.h"
+#include "app/shell/autostart.h"
+#include "app/tray/window_life.h"
 #include "app/window/app_icon.h"
 #include "app/window/main_window.h"
 #include "app/window/window_font.h"
@@ -20,9 +23,6 @@ namespace app {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Where the window first appears.
-constexpr QRect kFirstBounds(0, 0, 1240, 800);
 
 // Posts fn to the window's thread, where it runs only if the window still exists.
 void postToLiveWindow(MainWindow* w, void (*fn)(QMainWindow&)) {
@@ -80,7 +80,11 @@ QString firstStatusText(const common::Result<int64_t>& count, size_t customDirs)
 }
 
 void startupStepA(QMainWindow& window) {
-  static_cast<MainWindow&>(window).ctx().columnsApplied.store(true);
+  auto& w = static_cast<MainWindow&>(window);
+  w.restoreLayout();
+  w.ctx().columnsApplied.store(true);
+  w.refreshSizeChecks();
+  w.setupTray();
 }
 
 void startupStepB(QMainWindow& window) {
@@ -123,9 +127,12 @@ int runMain(int argc, char** argv) {
   {
     ctx.store->SetExclude(ctx.settings.ExcludedDirs);
     ctx.store->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
+    ctx.autoStartOn = autoStartEnabled(nativeExePath());
     // The scope list and the history are filled by the window as it is built.
     const QString firstStatus = firstStatusText(ctx.store->Count(), ctx.settings.CustomDirs.size());
-    const QRect bounds = kFirstBounds;
+    ctx.firstBounds = initialWindowBounds(ctx.settings);
+    const FirstBounds& fb = ctx.firstBounds;
+    const QRect bounds(fb.x, fb.y, fb.width, fb.height);
 
     // Declared after the application object: joined before it goes away.
     std::jthread setup([&ctx](std::stop_token st) { startupSetup(ctx, st); });
@@ -137,13 +144,17 @@ int runMain(int argc, char** argv) {
         QApplication::quit();
       });
       ctx.window.store(w);
+      w->startLayoutWatchers();
       w->indexController().startAutoUpdates();
       status = QApplication::exec();
     } catch (const std::exception& e) {
       errorBox(QStringLiteral("运行错误"), QString::fromUtf8(e.what()));
     }
     ctx.quitting.store(true);
-    delete ctx.window.exchange(nullptr);
+    if (MainWindow* w = ctx.window.exchange(nullptr)) {
+      w->saveLayout();  // the run ended without the window's close
+      delete w;
+    }
     // A run still going fails fast on the closed store; both tasks are
     // waited for while the application object still exists.
     if (ctx.store) (void)ctx.store->Close();

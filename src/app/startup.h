@@ -22,8 +22,10 @@ bool hasBackgroundSwitch(const std::vector<std::string>& args);
 QString firstStatusText(const common::Result<int64_t>& count, size_t customDirs);
 
 // Finishing steps posted to the window's thread once it exists:
-// A marks the columns as applied; B sets the icon, the first drop-down
-// entries and the side label.
+// A restores the saved placement and column widths, marks the columns as
+// applied, ticks the size menu, creates the tray icon and attaches the
+// closing handler; B sets the icon, the first drop-down entries and the
+// side label.
 void startupStepA(QMainWindow& w);
 void startupStepB(QMainWindow& w);
 

@@ -214,6 +214,7 @@ TEST_F(RunsTest, ResetEmptiesIndexAndFoldersButKeepsHistory) {
   runs()->startIndex(false, false);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   ASSERT_EQ(*ctx->store->Count(), 2);
+  ASSERT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 2 个文件"));
   find<QComboBox>("dirCombo")->setCurrentIndex(1);
   searches()->model()->setHits({store::Hit{}});
 
@@ -239,6 +240,7 @@ TEST_F(RunsTest, ResetEmptiesIndexAndFoldersButKeepsHistory) {
   ASSERT_TRUE(ctx->store);
   EXPECT_EQ(*ctx->store->Count(), 0);
   EXPECT_EQ(status(), q("已索引 0 个文件 · 自定义目录 0 个 · 当前范围：全盘"));
+  EXPECT_EQ(find<QLabel>("sideLabel")->text(), QString());  // the count follows the index
 
   // The exclude list still applies to the next run.
   runs()->startIndex(false, false);

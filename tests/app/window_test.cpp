@@ -166,8 +166,11 @@ TEST_F(WindowTest, NamedWidgetsExistWithTheirTexts) {
     widths << find<QTableView>("resultTable")->columnWidth(c);
   }
   EXPECT_EQ(heads, (QStringList{q("名称"), q("修改日期"), q("目录"), q("类型")}));
-  EXPECT_EQ(widths.mid(0, 3), (QList<int>{185, 118, 220}));
-  EXPECT_GE(widths[3], 56);  // the last column stretches to the table's width
+  // The first widths, with the spare width of the table shared by 名称 and 目录.
+  EXPECT_GE(widths[0], 185);
+  EXPECT_EQ(widths[1], 118);
+  EXPECT_GE(widths[2], 220);
+  EXPECT_EQ(widths[3], 56);
   EXPECT_TRUE(header->stretchLastSection());
   EXPECT_TRUE(header->sectionsMovable());
   EXPECT_TRUE(find<QTableView>("resultTable")->alternatingRowColors());

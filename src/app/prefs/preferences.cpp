@@ -2,6 +2,7 @@
 
 #include "app/shell/roots.h"
 #include "app/shell/search_texts.h"
+#include "store/store.h"
 
 namespace app {
 
@@ -48,6 +49,53 @@ void Preferences::forgetFoldersAndTypes() {
   s_.Roots.clear();
   s_.CustomDirs.clear();
   s_.TypeNames.clear();
+  save();
+}
+
+store::Store* Preferences::store() const { return store_ ? store_->get() : nullptr; }
+
+void Preferences::setMaxFileMB(int mb) {
+  s_.MaxFileMB = mb;
+  if (auto* st = store()) st->SetMaxFileSize(maxFileBytes(mb));
+  save();
+}
+
+void Preferences::setExcludedDirs(std::vector<std::string> dirs) {
+  s_.ExcludedDirs = dirs;
+  if (auto* st = store()) st->SetExclude(std::move(dirs));
+  save();
+}
+
+void Preferences::resetDefaults() {
+  s_.AutoIndex = true;
+  s_.MaxFileMB = 64;
+  s_.ExcludedDirs.clear();
+  s_.WinX = s_.WinY = s_.WinW = s_.WinH = 0;
+  s_.WinMax = false;
+  s_.ColWidths.clear();
+  if (auto* st = store()) {
+    st->SetMaxFileSize(maxFileBytes(64));
+    st->SetExclude({});
+  }
+  save();
+}
+
+void Preferences::setWindowBounds(int x, int y, int w, int h, bool maximised) {
+  s_.WinX = x;
+  s_.WinY = y;
+  s_.WinW = w;
+  s_.WinH = h;
+  s_.WinMax = maximised;
+  save();
+}
+
+void Preferences::setColumnWidths(std::vector<int> widths) {
+  s_.ColWidths = std::move(widths);
+  save();
+}
+
+void Preferences::setTrayHintShown() {
+  s_.TrayHintShown = true;
   save();
 }
 

@@ -5,10 +5,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell/settings.h"
+
+namespace store {
+class Store;
+}
 
 namespace app {
 
@@ -22,7 +27,23 @@ class Preferences : public QObject {
   const Settings& settings() const { return s_; }
   const std::string& path() const { return path_; }
 
+  // The store that gets the exclude list and the size limit whenever they
+  // change; *store may be replaced (a reset reopens the index) or null.
+  void setStore(const std::shared_ptr<store::Store>* store) { store_ = store; }
+
   void setAutoIndex(bool on);
+  // The size limit; the store gets it in bytes (below 1 counts as 64 MB).
+  void setMaxFileMB(int mb);
+  // The exclude list; the store gets it as a new list, so an index run
+  // still reading the old one is not disturbed.
+  void setExcludedDirs(std::vector<std::string> dirs);
+  // Automatic updates on, 64 MB, no exclusions, no window or column layout;
+  // folders, history, types and the tray hint stay. The store follows.
+  void resetDefaults();
+  // The window's normal rectangle and whether it is maximised.
+  void setWindowBounds(int x, int y, int w, int h, bool maximised);
+  void setColumnWidths(std::vector<int> widths);
+  void setTrayHintShown();
   // Puts query first in the history and returns the new list.
   QStringList pushHistory(const QString& query);
   QStringList history() const;
@@ -39,8 +60,11 @@ class Preferences : public QObject {
  private:
   void save();
 
+  store::Store* store() const;
+
   Settings& s_;
   std::string path_;
+  const std::shared_ptr<store::Store>* store_ = nullptr;
 };
 
 }  // namespace app

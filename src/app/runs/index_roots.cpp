@@ -5,6 +5,7 @@
 #include "app/prefs/preferences.h"
 #include "app/runs/index_controller.h"
 #include "app/shell/roots.h"
+#include "platform/paths.h"
 
 namespace app {
 
@@ -18,6 +19,16 @@ std::vector<std::string> IndexController::collectRoots() const {
 }
 
 void IndexController::askToIndexNewFolder(const QString& path) {
+  // A run would skip the folder without a word: say why instead of offering it.
+  for (const auto& ex : prefs_.settings().ExcludedDirs) {
+    if (!platform::pathExcluded(path.toStdString(), {ex})) continue;
+    QMessageBox::information(
+        boxOwner_, QStringLiteral("已添加"),
+        QStringLiteral("已添加：") + path +
+            QStringLiteral("\n这个文件夹在排除名单里（") + QString::fromStdString(ex) +
+            QStringLiteral("），不会被索引。\n要索引它，请先在「设置 → 排除文件夹」里删掉这一项。"));
+    return;
+  }
   const auto answer = QMessageBox::question(
       boxOwner_, QStringLiteral("已添加"),
       QStringLiteral("已添加：") + path + QStringLiteral("\n现在开始索引这个文件夹吗？"),

@@ -41,12 +41,13 @@ std::string searchDoneText(size_t hits, int limit, double seconds, int added) {
   return common::strfmt(fmt, hits, seconds, note.c_str());
 }
 
-std::string parentFolder(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
+std::string parentFolder(const std::string& path, platform::PathStyle style) {
+  const bool windows = style == platform::PathStyle::Windows;
+  const size_t cut = windows ? path.find_last_of("/\\") : path.find_last_of('/');
   if (cut == std::string::npos) return {};
   // A file in a root keeps the root's separator: C:\a.txt gives C:\, /a gives /.
   if (cut == 0) return path.substr(0, 1);
-  if (cut == 2 && path[1] == ':') return path.substr(0, 3);
+  if (windows && cut == 2 && path[1] == ':') return path.substr(0, 3);
   return path.substr(0, cut);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "store/records.h"
 
 namespace app {
@@ -24,8 +25,9 @@ std::string scopeForRow(int row);
 // "返回 %d 个结果，耗时 %.3f 秒，搜索完成。" with the limit text and the note.
 std::string searchDoneText(size_t hits, int limit, double seconds, int added);
 
-// The 目录 and 类型 cells of a hit.
-std::string parentFolder(const std::string& path);
+// The 目录 and 类型 cells of a hit. The folder is split off at the form's
+// own separators only: on Linux a backslash is part of a file name.
+std::string parentFolder(const std::string& path, platform::PathStyle style = platform::kNativeStyle);
 std::string typeCell(const std::string& ext);
 
 }  // namespace app

@@ -8,12 +8,15 @@
 #include "app/app_context.h"
 #include "app/filters/scope_filter.h"
 #include "app/filters/type_filter.h"
+#include "app/layout/layout_memory.h"
+#include "app/prefs/preference_commands.h"
 #include "app/prefs/preferences.h"
 #include "app/preview/preview_pane.h"
 #include "app/runs/index_controller.h"
 #include "app/runs/search_controller.h"
 #include "app/shell/search_texts.h"
 #include "app/window/result_model.h"
+#include "app/tray/window_life.h"
 #include "app/window/result_view.h"
 #include "app/window/search_bar.h"
 #include "app/window/status_row.h"
@@ -32,6 +35,7 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   setAttribute(Qt::WA_DeleteOnClose);
 
   prefs_ = new Preferences(ctx_.settings, ctx_.settingsPath, this);
+  prefs_->setStore(&ctx_.store);
   search_ = new SearchController(ctx_, this);
   index_ = new IndexController(
       ctx_, *prefs_,
@@ -64,6 +68,18 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   actions_ = new WindowActions(menuBar(), prefs_->settings().AutoIndex, this);
   commands_ = new WindowCommands(ctx_, this);
   resultActions_ = new ResultActions(ctx_, this, this);
+  auto chooseFolder = [this](QWidget* parent, const QString& title) {
+    return ctx_.chooseFolder(parent, title);
+  };
+  prefCommands_ = new PreferenceCommands(
+      *prefs_, {actions_->size32, actions_->size64, actions_->size128, actions_->autoIndex},
+      chooseFolder, this);
+  life_ = new WindowLife(ctx_, *prefs_, this, this);
+  layout_ = new LayoutMemory(
+      *prefs_, this,
+      {.widths = [this] { return results_->columnWidths(); },
+       .apply = [this](const std::vector<int>& w) { results_->applyColumnWidths(w); }},
+      ctx_.columnsApplied, ctx_.quitting, this);
   wire();
 
   setGeometry(bounds);
@@ -114,6 +130,7 @@ void MainWindow::wire() {
   connect(index_, &IndexController::indexReset, this, [this] {
     search_->clearResults();
     preview_->clear();
+    statusRow_->setIndexedCount(0);
     refreshStatusIdle();
   });
   connect(scope_, &ScopeFilter::customFolderAdded, this, [this](const QString& path) {
@@ -135,8 +152,36 @@ void MainWindow::wire() {
   connect(actions_->indexLog, &QAction::triggered, commands_, &WindowCommands::openIndexLog);
   connect(actions_->help, &QAction::triggered, commands_, &WindowCommands::showHelp);
   connect(actions_->about, &QAction::triggered, commands_, &WindowCommands::showAbout);
-  connect(actions_->exit, &QAction::triggered, this, &QWidget::close);
+  connect(actions_->exit, &QAction::triggered, life_, &WindowLife::exitApp);
+
+  // Preferences, the tray and the layout.
+  connect(actions_->excludeFolders, &QAction::triggered, prefCommands_,
+          &PreferenceCommands::showExcludeDialog);
+  connect(actions_->size32, &QAction::triggered, prefCommands_, [this] { prefCommands_->setMaxFileMB(32); });
+  connect(actions_->size64, &QAction::triggered, prefCommands_, [this] { prefCommands_->setMaxFileMB(64); });
+  connect(actions_->size128, &QAction::triggered, prefCommands_, [this] { prefCommands_->setMaxFileMB(128); });
+  connect(actions_->resetDefaults, &QAction::triggered, prefCommands_,
+          &PreferenceCommands::resetDefaults);
+  connect(prefCommands_, &PreferenceCommands::status, this, &MainWindow::setStatus);
+  connect(life_, &WindowLife::status, this, &MainWindow::setStatus);
+  connect(life_, &WindowLife::captureLayout, layout_, &LayoutMemory::captureAll);
 }
+
+void MainWindow::restoreLayout() {
+  layout_->applyPlacement(ctx_.firstBounds, ctx_.startedInBackground);
+  layout_->applyColumnWidths();
+}
+
+void MainWindow::startLayoutWatchers() { layout_->start(); }
+
+void MainWindow::refreshSizeChecks() { prefCommands_->refreshSizeChecks(); }
+
+void MainWindow::setupTray() {
+  life_->setupTray();
+  life_->attachClosingHandler();
+}
+
+void MainWindow::saveLayout() { layout_->captureAll(); }
 
 store::SearchOpts MainWindow::currentOpts() const {
   store::SearchOpts o;

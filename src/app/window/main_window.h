@@ -23,6 +23,9 @@ class WindowCommands;
 class ResultActions;
 class IndexController;
 class SearchController;
+class PreferenceCommands;
+class WindowLife;
+class LayoutMemory;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -46,6 +49,13 @@ class MainWindow : public QMainWindow {
   // Every drop-down back to its first entry.
   void resetChoices();
 
+  // Start-up and exit, forwarded to the parts that carry them out.
+  void restoreLayout();      // saved placement and column widths
+  void startLayoutWatchers();
+  void refreshSizeChecks();
+  void setupTray();          // the tray icon and the closing handler
+  void saveLayout();
+
  private:
   void wire();
   store::SearchOpts currentOpts() const;
@@ -63,6 +73,9 @@ class MainWindow : public QMainWindow {
   WindowActions* actions_;
   WindowCommands* commands_;
   ResultActions* resultActions_;
+  PreferenceCommands* prefCommands_;
+  WindowLife* life_;
+  LayoutMemory* layout_;
 };
 
 }  // namespace app

@@ -45,6 +45,10 @@ QString ResultModel::cellText(int row, int col) const {
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !hit(index.row())) return {};
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    // Cut-off cells show whole in the tooltip: the full path over the name.
+    if (role == Qt::ToolTipRole && index.column() == 0) {
+      return QString::fromStdString(hit(index.row())->Path);
+    }
     if (role == Qt::ToolTipRole && index.column() != 2) return {};
     return cellText(index.row(), index.column());
   }

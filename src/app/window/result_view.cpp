@@ -1,6 +1,7 @@
 #include "app/window/result_view.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -8,6 +9,11 @@
 #include "app/window/widgets.h"
 
 namespace app {
+namespace {
+
+constexpr int kFirstWidths[] = {185, 118, 220, 56};
+
+}  // namespace
 
 ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("resultPane"));
@@ -23,8 +29,16 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), m
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->horizontalHeader()->setSectionsMovable(true);
   table_->setModel(model_);
-  const int widths[] = {185, 118, 220, 56};
-  for (int c = 0; c < 4; ++c) table_->setColumnWidth(c, widths[c]);
+  for (int c = 0; c < 4; ++c) table_->setColumnWidth(c, kFirstWidths[c]);
+  // A border dragged by the user (or a double click on it) ends the sharing
+  // of the spare width; widths the view sets itself do not.
+  QHeaderView* header = table_->horizontalHeader();
+  header->viewport()->installEventFilter(this);
+  table_->viewport()->installEventFilter(this);
+  connect(header, &QHeaderView::sectionResized, this, [this] {
+    if (!fitting_ && dragging_) userSized_ = true;
+  });
+  connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this] { userSized_ = true; });
   col->addWidget(table_);
 
   table_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -38,6 +52,45 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), m
   connect(table_, &QTableView::activated, this, &ResultView::openRequested);
   connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { emit currentHitChanged(model_->hit(current.row())); });
+}
+
+bool ResultView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_->viewport() && event->type() == QEvent::Resize) {
+    fitColumns();
+  } else if (watched == table_->horizontalHeader()->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) dragging_ = true;
+    if (event->type() == QEvent::MouseButtonRelease) dragging_ = false;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ResultView::fitColumns() {
+  if (userSized_ || table_->model()->columnCount() != 4) return;
+  const int spare = table_->viewport()->width() - (kFirstWidths[0] + kFirstWidths[1] +
+                                                   kFirstWidths[2] + kFirstWidths[3]);
+  fitting_ = true;
+  // Without spare width the columns keep their first widths and the table scrolls.
+  const int extra = spare > 0 ? spare : 0;
+  table_->setColumnWidth(0, kFirstWidths[0] + extra / 2);
+  table_->setColumnWidth(1, kFirstWidths[1]);
+  table_->setColumnWidth(2, kFirstWidths[2] + extra - extra / 2);
+  table_->setColumnWidth(3, kFirstWidths[3]);
+  fitting_ = false;
+}
+
+std::vector<int> ResultView::columnWidths() const {
+  std::vector<int> widths;
+  if (!userSized_) return widths;
+  for (int c = 0; c < table_->model()->columnCount(); ++c) widths.push_back(table_->columnWidth(c));
+  return widths;
+}
+
+void ResultView::applyColumnWidths(const std::vector<int>& widths) {
+  const int n = table_->model()->columnCount();
+  for (int c = 0; c < n && static_cast<size_t>(c) < widths.size(); ++c) {
+    if (widths[static_cast<size_t>(c)] > 0) table_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+  }
+  userSized_ = true;
 }
 
 void ResultView::selectFirst() { table_->setCurrentIndex(model_->index(0, 0)); }

@@ -38,7 +38,7 @@ void StatusRow::setStatus(const QString& text) { setLabelTextRaw(statusLabel_, c
 void StatusRow::setProgress(int percent) { progressBar_->setValue(percent); }
 
 void StatusRow::setIndexedCount(int64_t n) {
-  setLabelTextRaw(sideLabel_, QStringLiteral("已索引 %1 个文件").arg(n));
+  setLabelTextRaw(sideLabel_, n > 0 ? QStringLiteral("已索引 %1 个文件").arg(n) : QString());
 }
 
 }  // namespace app

@@ -19,7 +19,7 @@ class StatusRow : public QWidget {
   // Shows text, cut to 62 code points.
   void setStatus(const QString& text);
   void setProgress(int percent);
-  // "已索引 %d 个文件" beside the progress bar.
+  // "已索引 %d 个文件" beside the progress bar; empty for an empty index.
   void setIndexedCount(int64_t n);
 
  private:

@@ -1,6 +1,7 @@
 #include "app/window/window_actions.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -26,9 +27,13 @@ WindowActions::WindowActions(QMenuBar* bar, bool autoIndexOn, QObject* parent) :
   excludeFolders = settingsMenu->addAction(QStringLiteral("排除文件夹…"));
   QMenu* sizeMenu = settingsMenu->addMenu(QStringLiteral("文件大小上限"));
   sizeMenu->setObjectName(QStringLiteral("sizeMenu"));
-  auto sizeItem = [sizeMenu](const QString& text) {
+  // One tick among the three; none for a hand-edited value of another size.
+  auto* sizeGroup = new QActionGroup(this);
+  sizeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  auto sizeItem = [sizeMenu, sizeGroup](const QString& text) {
     QAction* a = sizeMenu->addAction(text);
     a->setCheckable(true);
+    sizeGroup->addAction(a);
     return a;
   };
   size32 = sizeItem(QStringLiteral("32 MB"));

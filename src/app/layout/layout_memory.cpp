@@ -1,0 +1,100 @@
+#include "app/layout/layout_memory.h"
+
+#include <QWidget>
+
+#include "app/layout/window_bounds.h"
+#include "app/prefs/preferences.h"
+
+namespace app {
+
+LayoutMemory::LayoutMemory(Preferences& prefs, QWidget* window, Columns columns,
+                           const std::atomic<bool>& columnsApplied,
+                           const std::atomic<bool>& quitting, QObject* parent)
+    : QObject(parent),
+      prefs_(prefs),
+      window_(window),
+      columns_(std::move(columns)),
+      columnsApplied_(columnsApplied),
+      quitting_(quitting) {
+  setObjectName(QStringLiteral("layoutMemory"));
+  connect(&timer_, &QTimer::timeout, this, &LayoutMemory::poll);
+}
+
+void LayoutMemory::start(int intervalMs) {
+  timer_.start(intervalMs);
+}
+
+void LayoutMemory::poll() {
+  if (quitting_.load()) {
+    timer_.stop();
+    return;
+  }
+  checkWindow();
+  if (columnsApplied_.load()) checkColumns();
+}
+
+std::optional<LayoutMemory::Placement> LayoutMemory::placement() const {
+  if (!window_) return std::nullopt;
+  const QRect normal = window_->normalGeometry();
+  if (!normal.isValid()) return std::nullopt;
+  return Placement{normal, window_->isMaximized()};
+}
+
+void LayoutMemory::applyPlacement(const FirstBounds& first, bool startedInBackground) {
+  if (!window_ || !first.saved || startedInBackground) return;
+  window_->setGeometry(first.x, first.y, first.width, first.height);
+  if (first.maximised) window_->showMaximized();
+}
+
+void LayoutMemory::applyColumnWidths() {
+  const auto& saved = prefs_.settings().ColWidths;
+  if (!saved.empty() && columns_.apply) columns_.apply(saved);
+}
+
+void LayoutMemory::captureWindowBounds() {
+  auto p = placement();
+  if (!p) return;
+  prefs_.setWindowBounds(p->normal.x(), p->normal.y(), p->normal.width(), p->normal.height(),
+                         p->maximised);
+}
+
+void LayoutMemory::captureColumnWidths() {
+  std::vector<int> widths = columns_.widths ? columns_.widths() : std::vector<int>{};
+  if (widths.empty() || widths == prefs_.settings().ColWidths) return;
+  prefs_.setColumnWidths(std::move(widths));
+}
+
+void LayoutMemory::captureAll() {
+  captureWindowBounds();
+  captureColumnWidths();
+}
+
+void LayoutMemory::checkWindow() {
+  auto p = placement();
+  // A minimised window is never recorded; a hidden one (in the tray, or
+  // started in the background and never shown) cannot have changed.
+  if (!p || window_->isMinimized() || !window_->isVisible()) return;
+  if (windowSeen_ && *windowSeen_ == *p) {
+    if (windowSaved_ && *windowSaved_ == *p) return;
+    windowSaved_ = p;
+    prefs_.setWindowBounds(p->normal.x(), p->normal.y(), p->normal.width(), p->normal.height(),
+                           p->maximised);
+    return;
+  }
+  windowSeen_ = p;
+}
+
+void LayoutMemory::checkColumns() {
+  std::vector<int> widths = columns_.widths ? columns_.widths() : std::vector<int>{};
+  if (widths.empty()) return;
+  if (widthsSeen_ && *widthsSeen_ == widths) {
+    if (widthsSaved_ && *widthsSaved_ == widths) return;
+    widthsSaved_ = widths;
+    if (widths == prefs_.settings().ColWidths) return;
+    prefs_.setColumnWidths(std::move(widths));
+    return;
+  }
+  widthsSeen_ = std::move(widths);
+}
+
+}  // namespace app
