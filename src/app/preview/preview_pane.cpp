@@ -89,14 +89,18 @@ void PreviewPane::inBackground(std::function<void(const Post&)> work) {
                     done});
 }
 
-void PreviewPane::clear() {
-  ++previewSeq_;  // a load still in flight must not bring back what was cleared
+void PreviewPane::leaveGrid() {
   gridMode_ = false;
   sheets_.clear();
   sheetModel_->setRows(nullptr, 0);
   sheetModel_->reset();
   gridPane_->hide();
   previewEdit_->show();
+}
+
+void PreviewPane::clear() {
+  ++previewSeq_;  // a load still in flight must not bring back what was cleared
+  leaveGrid();
   previewEdit_->clear();
   matches_.clear();
   viewSpans_.clear();
@@ -134,12 +138,7 @@ void PreviewPane::onSelectRow(const store::Hit* hit, const QString& query, store
 }
 
 void PreviewPane::showTextPreview(const store::Hit& hit) {
-  gridMode_ = false;
-  sheets_.clear();
-  sheetModel_->setRows(nullptr, 0);
-  sheetModel_->reset();
-  gridPane_->hide();
-  previewEdit_->show();
+  leaveGrid();
   setLabelTextRaw(previewLabel_, QString::fromStdString(preview::shortName(hit.Name)));
   const std::string ext = preview::extOfPath(hit.Path);
   std::shared_ptr<store::Store> index;

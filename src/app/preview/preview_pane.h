@@ -63,6 +63,8 @@ class PreviewPane : public QWidget {
   const SheetModel* sheetModel() const { return sheetModel_; }
 
  private:
+  // Back to the text view, with no workbook behind it.
+  void leaveGrid();
   void showTextPreview(const store::Hit& hit);
   void setShownText(const std::u32string& shown);
   void highlightMatch(int i);
