@@ -66,6 +66,28 @@ TEST(Cli, CountUsesDataFolderOrDb) {
   }
 }
 
+TEST(Cli, DamagedIndexIsReportedWithItsPath) {
+  TempDir dir;
+  for (int i = 0; i < 80; ++i) {
+    dir.write("docs/f" + std::to_string(i) + ".txt", "alpha " + std::string(4000, 'x'));
+  }
+  const std::string cut = dir.file("cut.db");
+  ASSERT_EQ(runCli("index --db '" + cut + "' '" + dir.file("docs") + "'").status, 0);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 3);
+  const std::string text = dir.write("text.db", "a shopping list, not an index\n");
+  for (const std::string& db : {cut, text}) {
+    const std::string bytes = testutil::readFile(db);
+    for (const std::string cmd : {"count", "search", "index"}) {
+      const std::string tail = cmd == "search" ? " alpha" : cmd == "index" ? " '" + dir.file("docs") + "'" : "";
+      auto r = runCli(cmd + " --db '" + db + "'" + tail);
+      EXPECT_EQ(r.status, 1) << cmd << " " << db;
+      EXPECT_EQ(r.err.rfind("fsearch-cli: the index at " + db + " is damaged (", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("); move it aside and build a new one"), std::string::npos) << r.err;
+      EXPECT_EQ(testutil::readFile(db), bytes) << cmd << ": the damaged file is left as it was";
+    }
+  }
+}
+
 TEST(Cli, SheetsPrintsGridsAsTextOrJson) {
   const std::string book = "'" + fixture("office/book.xlsx") + "'";
   auto text = runCli("sheets " + book);

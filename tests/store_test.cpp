@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +77,112 @@ TEST(Store, OpenOnGarbageFileFailsWithInit) {
   auto st = store::Store::Open(dir.file("index.db"));
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message, "init: file is not a database");
+}
+
+// An index of a few hundred pages, closed cleanly (its journal folded in).
+std::string buildIndex(const TempDir& dir, int files = 150) {
+  auto s = openIn(dir);
+  for (int i = 0; i < files; ++i) {
+    dir.write("docs/f" + std::to_string(i) + ".txt",
+              "alpha beta " + std::string(3000, static_cast<char>('a' + i % 26)));
+  }
+  store::IndexOptions opts;
+  opts.roots = {dir.file("docs")};
+  auto out = s->IndexRoots(opts);
+  EXPECT_FALSE(out.error) << out.error->message;
+  return dir.file("index.db");
+}
+
+TEST(Store, DamagedFilesAreToldApartFromOtherFailures) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+  };
+  const Case cases[] = {
+      {"text", [](const TempDir& d) { d.write("index.db", "just some notes, not an index\n"); }},
+      {"cut short",
+       [](const TempDir& d) {
+         const std::string db = buildIndex(d);
+         std::filesystem::resize_file(db, std::filesystem::file_size(db) / 2);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (auto mode : {store::OpenMode::ReadWrite, store::OpenMode::ReadOnly}) {
+      TempDir dir;
+      c.make(dir);
+      auto st = store::Store::Open(dir.file("index.db"), mode);
+      ASSERT_FALSE(st) << c.name;
+      EXPECT_TRUE(store::IsDamaged(st.error())) << c.name << ": " << st.error().message;
+      EXPECT_EQ(st.error().message.rfind("init: ", 0), 0u) << st.error().message;
+    }
+  }
+  // A folder that cannot hold the file is not damage.
+  auto missing = store::Store::Open("/nonexistent-folder/sub/index.db");
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(store::IsDamaged(missing.error()));
+}
+
+TEST(Store, DamagedIndexIsMovedAsideWithItsJournal) {
+  TempDir dir;
+  const std::string db = dir.write("index.db", "not an index");
+  dir.write("index.db-wal", "wal bytes");
+  dir.write("index.db-shm", "shm bytes");
+  const int64_t when = 1765900000;
+  auto aside = store::MoveDamagedAside(db, when);
+  ASSERT_TRUE(aside) << aside.error().message;
+  EXPECT_EQ(aside->rfind(db + ".damaged-", 0), 0u) << *aside;
+  EXPECT_FALSE(std::filesystem::exists(db));
+  EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
+  EXPECT_FALSE(std::filesystem::exists(db + "-shm"));
+  EXPECT_EQ(testutil::readFile(*aside), "not an index");
+  EXPECT_EQ(testutil::readFile(*aside + "-wal"), "wal bytes");
+  EXPECT_EQ(testutil::readFile(*aside + "-shm"), "shm bytes");
+
+  // A second damaged file in the same second does not overwrite the first.
+  dir.write("index.db", "damaged again");
+  auto second = store::MoveDamagedAside(db, when);
+  ASSERT_TRUE(second);
+  EXPECT_NE(*second, *aside);
+  EXPECT_EQ(testutil::readFile(*aside), "not an index");
+
+  auto fresh = openIn(dir);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(*fresh->Count(), 0);
+}
+
+TEST(Store, ReadOnlyOpenSearchesWithoutWriting) {
+  TempDir dir;
+  const std::string db = buildIndex(dir, 3);
+  // An index in the older rollback-journal mode must stay as it is.
+  { sqlite3* raw = nullptr;
+    sqlite3_open(db.c_str(), &raw);
+    sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(raw); }
+  const auto before = testutil::readFile(db);
+
+  auto st = store::Store::Open(db, store::OpenMode::ReadOnly);
+  ASSERT_TRUE(st) << st.error().message;
+  EXPECT_EQ(*(*st)->Count(), 3);
+  auto hits = (*st)->Search("alpha", {});
+  ASSERT_TRUE(hits) << hits.error().message;
+  EXPECT_EQ(hits->size(), 3u);
+  st->reset();
+  EXPECT_EQ(testutil::readFile(db), before);
+
+  // Where the shared-memory file of an index in WAL mode cannot be made
+  // (a folder the user may not write), the index is still read.
+  TempDir ro;
+  const std::string walDb = buildIndex(ro, 2);
+  // A link to nowhere cannot be opened or created, as in a read-only folder.
+  std::filesystem::create_symlink("/nonexistent-folder/shm", walDb + "-shm");
+  auto read = store::Store::Open(walDb, store::OpenMode::ReadOnly);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*(*read)->Count(), 2);
+
+  // A missing file is not created.
+  auto none = store::Store::Open(dir.file("other.db"), store::OpenMode::ReadOnly);
+  ASSERT_FALSE(none);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("other.db")));
 }
 
 TEST(Store, FormatTimeInLocalZone) {

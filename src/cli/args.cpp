@@ -61,7 +61,14 @@ common::Result<std::unique_ptr<store::Store>> openExisting(const std::string& db
   if (!std::filesystem::is_regular_file(db, ec)) {
     return common::fail("no index at " + db + "; build one with: fsearch-cli index ROOT...");
   }
-  return store::Store::Open(db);
+  auto st = store::Store::Open(db, store::OpenMode::ReadOnly);
+  if (!st && store::IsDamaged(st.error())) return common::fail(damagedMessage(db, st.error()));
+  return st;
+}
+
+std::string damagedMessage(const std::string& db, const common::Error& e) {
+  return "the index at " + db + " is damaged (" + e.message +
+         "); move it aside and build a new one with: fsearch-cli index ROOT...";
 }
 
 int usageError(const std::string& message) {

@@ -31,9 +31,12 @@ common::Result<Parsed> parseArgs(const std::vector<std::string>& args,
 // The database path: --db, else index.db in the data folder.
 std::string dbPath(const Parsed& p);
 
-// Opens an index that must already exist: reading commands never create
-// one (a mistyped --db would otherwise answer with an empty index).
+// Opens an index that must already exist, for reading only: reading
+// commands never create one (a mistyped --db would otherwise answer with
+// an empty index) and work on an index they may not write.
 common::Result<std::unique_ptr<store::Store>> openExisting(const std::string& db);
+// What the command line says of a damaged index.
+std::string damagedMessage(const std::string& db, const common::Error& e);
 
 int usageError(const std::string& message);
 int runtimeError(const std::string& message);

@@ -85,6 +85,7 @@ int runIndex(const std::vector<std::string>& args) {
 
   const std::string db = dbPath(*p);
   auto st = store::Store::Open(db);
+  if (!st && store::IsDamaged(st.error())) return runtimeError(damagedMessage(db, st.error()));
   if (!st) return runtimeError(st.error().message);
   store::Store& s = **st;
 

@@ -10,6 +10,9 @@ namespace common {
 
 struct Error {
   std::string message;
+  // What the caller may act on, when it is more than a message (0: nothing).
+  // Layers define their own codes; wrap keeps it.
+  int code = 0;
 };
 
 template <class T>
@@ -24,7 +27,7 @@ inline std::unexpected<Error> fail(std::string message) {
 inline std::unexpected<Error> wrap(std::string_view prefix, const Error& cause) {
   std::string m(prefix);
   m += cause.message;
-  return std::unexpected(Error{std::move(m)});
+  return std::unexpected(Error{std::move(m), cause.code});
 }
 
 }  // namespace common

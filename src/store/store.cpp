@@ -1,6 +1,10 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <cstdarg>
 #include <ctime>
 #include <filesystem>
@@ -53,18 +57,59 @@ std::string FormatTime(int64_t unixSeconds) {
   return buf;
 }
 
-Result<std::unique_ptr<Store>> Store::Open(const std::string& path) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  auto failInit = [&](common::Error e) {
-    sqlite3_close_v2(db);
-    return common::wrap("init: ", e);
+namespace {
+
+// Whether the file is shorter than its own header says, with no journal
+// that could still supply the rest: a file cut short by a full disk, a
+// copy stopped half-way or a crash of the disk. SQLite notices only when
+// a lost page is read, which can be long after opening.
+std::optional<std::string> cutShort(const std::string& path) {
+  std::error_code ec;
+  const auto walSize = std::filesystem::file_size(path + "-wal", ec);
+  if (!ec && walSize > 0) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size < 100) return std::nullopt;
+  unsigned char h[100];
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  const bool read = std::fread(h, 1, sizeof h, f) == sizeof h;
+  std::fclose(f);
+  if (!read || std::memcmp(h, "SQLite format 3", 16) != 0) return std::nullopt;
+  auto be32 = [&](size_t at) {
+    return (uint32_t{h[at]} << 24) | (uint32_t{h[at + 1]} << 16) | (uint32_t{h[at + 2]} << 8) |
+           uint32_t{h[at + 3]};
   };
-  if (rc != SQLITE_OK) return failInit(sql::lastError(db));
-  if (auto s = sql::exec(db, kPragmas); !s) return failInit(s.error());
-  // fsfold(x): the case folding of short-term searches, as the trigram index folds.
+  uint64_t pageSize = (uint32_t{h[16]} << 8) | h[17];
+  if (pageSize == 1) pageSize = 65536;
+  const uint64_t pages = be32(28);
+  // The page count is only kept when the two counters agree.
+  if (pages == 0 || be32(24) != be32(92)) return std::nullopt;
+  if (size >= pages * pageSize) return std::nullopt;
+  return common::strfmt("database disk image is malformed (the file has %llu of %llu bytes)",
+                        static_cast<unsigned long long>(size),
+                        static_cast<unsigned long long>(pages * pageSize));
+}
+
+// A file URI for sqlite3_open_v2 with SQLITE_OPEN_URI: every byte that is
+// not plainly safe in a path is percent-encoded ('?' and '#' above all).
+std::string fileUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// Registers fsfold(x): the case folding of short-term searches, as the
+// trigram index folds.
+void addFunctions(sqlite3* db) {
   sqlite3_create_function_v2(
       db, "fsfold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
       [](sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -78,14 +123,109 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path) {
         sqlite3_result_text64(ctx, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
       },
       nullptr, nullptr, nullptr);
+}
+
+bool damagedCode(sqlite3* db) {
+  const int rc = sqlite3_errcode(db) & 0xff;
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+// Opens for reading only: no file is created, no schema statement and no
+// journal-mode change runs, so an index on a read-only disk or in a folder
+// the user may not write can still be searched. A database in WAL mode
+// needs its -shm file; where that cannot be made, the file is read as
+// immutable (nothing can write it there either).
+Result<sqlite3*> openReadOnly(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    return common::fail("no index at " + path);
+  }
+  for (bool immutable : {false, true}) {
+    sqlite3* db = nullptr;
+    const std::string uri = fileUri(path) + (immutable ? "?immutable=1" : "");
+    int rc = sqlite3_open_v2(uri.c_str(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA busy_timeout=8000", nullptr, nullptr, nullptr);
+    // Reading the schema is what finds a damaged file or a missing -shm.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT 1 FROM files LIMIT 0", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      if (auto why = cutShort(path)) {
+        sqlite3_close_v2(db);
+        return std::unexpected(common::Error{*why, kDamagedIndex});
+      }
+      return db;
+    }
+    common::Error e = sql::lastError(db);
+    if (damagedCode(db)) e.code = kDamagedIndex;
+    sqlite3_close_v2(db);
+    const bool noShm = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY;
+    if (!noShm || immutable) return std::unexpected(e);
+  }
+  return common::fail("no index at " + path);  // not reached
+}
+
+}  // namespace
+
+bool IsDamaged(const common::Error& e) { return e.code == kDamagedIndex; }
+
+Result<std::unique_ptr<Store>> Store::Open(const std::string& path, OpenMode mode) {
+  if (mode == OpenMode::ReadOnly) {
+    auto db = openReadOnly(path);
+    if (!db) return common::wrap("init: ", db.error());
+    addFunctions(*db);
+    return finishOpen(*db, path);
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  auto failInit = [&](common::Error e) {
+    if (damagedCode(db)) e.code = kDamagedIndex;
+    sqlite3_close_v2(db);
+    return common::wrap("init: ", e);
+  };
+  if (rc != SQLITE_OK) return failInit(sql::lastError(db));
+  if (auto s = sql::exec(db, kPragmas); !s) return failInit(s.error());
+  if (auto why = cutShort(path)) {
+    sqlite3_close_v2(db);
+    return std::unexpected(common::Error{"init: " + *why, kDamagedIndex});
+  }
+  addFunctions(db);
   for (const char* stmt : kSchema) {
     if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
   }
+  return finishOpen(db, path);
+}
+
+Result<std::unique_ptr<Store>> Store::finishOpen(sqlite3* db, const std::string& path) {
   std::unique_ptr<Store> st(new Store(db, path));
   const std::string folder = std::filesystem::path(path).parent_path().string();
   st->userSynonyms_ = loadSynonymFile(folder.empty() ? std::string("synonyms.txt")
                                                      : platform::joinPath(folder, "synonyms.txt"));
   return st;
+}
+
+Result<std::string> MoveDamagedAside(const std::string& path, int64_t unixSeconds) {
+  std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string aside = path + ".damaged-" + stamp;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+    aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+  }
+  std::filesystem::rename(path, aside, ec);
+  if (ec) return common::fail("move aside: " + path + ": " + ec.message());
+  // The journal files belong to the damaged file: they go with it, or a
+  // new index would replay them.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (!std::filesystem::exists(path + suffix, ec)) continue;
+    std::filesystem::rename(path + suffix, aside + suffix, ec);
+    if (ec) return common::fail("move aside: " + path + suffix + ": " + ec.message());
+  }
+  return aside;
 }
 
 Store::~Store() { (void)Close(); }

@@ -43,9 +43,25 @@ struct IndexOptions;  // store/index_run.h
 
 inline constexpr int64_t kDefaultMaxFileSize = 67108864;
 
+// The error code of an index file that SQLite finds damaged or that is not
+// a database at all.
+inline constexpr int kDamagedIndex = 1001;
+bool IsDamaged(const common::Error& e);
+
+// Renames a damaged index, and its -wal and -shm files, to
+// "<path>.damaged-YYYYMMDD-HHMMSS" beside it (never deletes them), so that a
+// new index can be made at path. Returns the new name of the main file.
+common::Result<std::string> MoveDamagedAside(const std::string& path, int64_t unixSeconds);
+
+enum class OpenMode {
+  ReadWrite,  // creates the file and the tables when missing
+  ReadOnly,   // searches and counts only; the file must exist
+};
+
 class Store {
  public:
-  static common::Result<std::unique_ptr<Store>> Open(const std::string& path);
+  static common::Result<std::unique_ptr<Store>> Open(const std::string& path,
+                                                    OpenMode mode = OpenMode::ReadWrite);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -101,6 +117,7 @@ class Store {
   std::vector<std::string> expandTerms(std::string_view query) const;
 
   Store(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  static common::Result<std::unique_ptr<Store>> finishOpen(sqlite3* db, const std::string& path);
 
   std::mutex connMu_;
   sqlite3* db_;  // null once closed; guarded by connMu_
