@@ -12,6 +12,7 @@
 #include "app/app_context.h"
 #include "app/layout/window_bounds.h"
 #include "app/runs/index_controller.h"
+#include "app/runs/index_opening.h"
 #include "app/shell/autostart.h"
 #include "app/tray/window_life.h"
 #include "app/window/app_icon.h"
@@ -115,13 +116,17 @@ int runMain(int argc, char** argv) {
   // The program ends when the window is destroyed, not when it is hidden.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  auto opened = store::Store::Open(ctx.indexPath);
+  auto opened = openWindowIndex(ctx.indexPath, ctx.indexLog, [&ctx](const common::Error& e) {
+    return askToRebuild(nullptr, ctx.indexPath, e);
+  });
   if (!opened) {
     errorBox(QStringLiteral("启动失败"),
              QStringLiteral("无法打开索引库：") + QString::fromStdString(opened.error().message));
     return 1;
   }
-  ctx.store = std::move(*opened);
+  if (!opened->store) return 1;  // a damaged index the user chose not to rebuild
+  const bool rebuilt = !opened->damagedAside.empty();
+  ctx.store = std::move(opened->store);
 
   int status = 0;
   {
@@ -146,6 +151,7 @@ int runMain(int argc, char** argv) {
       ctx.window.store(w);
       w->startLayoutWatchers();
       w->indexController().startAutoUpdates();
+      if (rebuilt) w->indexController().startIndex(false, true);
       status = QApplication::exec();
     } catch (const std::exception& e) {
       errorBox(QStringLiteral("运行错误"), QString::fromUtf8(e.what()));

@@ -4,8 +4,11 @@
 #include <filesystem>
 
 #include "../test_util.h"
+#include "app/runs/index_opening.h"
 #include "app/startup.h"
+#include "app_test_util.h"
 #include "platform/files.h"
+#include "store/index_run.h"
 
 namespace {
 
@@ -52,6 +55,67 @@ TEST(Startup, ProgramPreparesItsDataFolder) {
   auto settings = platform::readWholeFile(dir.file("data/settings.json"));
   ASSERT_TRUE(settings);
   EXPECT_EQ(*settings, R"({"custom_dirs":["/srv"],"max_file_mb":32})");
+}
+
+// A damaged index: the box offers a rebuild; yes sets the file aside and
+// opens a new index, no leaves everything as it was.
+TEST(Startup, DamagedIndexIsRebuiltOnlyWhenTheUserAgrees) {
+  auto makeText = [](const testutil::TempDir& d) { d.write("index.db", "notes, not an index\n"); };
+  auto makeCut = [](const testutil::TempDir& d) {
+    {
+      auto st = store::Store::Open(d.file("index.db"));
+      ASSERT_TRUE(st);
+      for (int i = 0; i < 60; ++i) {
+        d.write("docs/f" + std::to_string(i) + ".txt", "alpha " + std::string(5000, 'y'));
+      }
+      store::IndexOptions opts;
+      opts.roots = {d.file("docs")};
+      ASSERT_FALSE((*st)->IndexRoots(opts).error);
+    }
+    std::filesystem::resize_file(d.file("index.db"), std::filesystem::file_size(d.file("index.db")) / 2);
+  };
+  for (bool cut : {false, true}) {
+    for (bool yes : {true, false}) {
+      testutil::TempDir dir;
+      cut ? makeCut(dir) : makeText(dir);
+      const std::string db = dir.file("index.db");
+      const std::string bytes = testutil::readFile(db);
+      app::IndexLog log(dir.file("index.log"));
+
+      apptest::BoxAnswerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+      auto opened = app::openWindowIndex(db, log, [&](const common::Error& e) {
+        return app::askToRebuild(nullptr, db, e);
+      });
+      ASSERT_TRUE(opened) << opened.error().message;
+      ASSERT_EQ(boxes.titles.size(), 1) << "cut " << cut << " yes " << yes;
+      EXPECT_EQ(boxes.titles[0], QStringLiteral("索引库已损坏"));
+      EXPECT_TRUE(boxes.texts[0].contains(QString::fromStdString(db)));
+      const std::string logText = testutil::readFile(log.path());
+      EXPECT_NE(logText.find("索引库已损坏：" + db), std::string::npos) << logText;
+      if (yes) {
+        ASSERT_TRUE(opened->store);
+        EXPECT_EQ(*opened->store->Count(), 0);
+        EXPECT_EQ(testutil::readFile(opened->damagedAside), bytes);
+        EXPECT_NE(logText.find("已将损坏的索引库改名为 " + opened->damagedAside), std::string::npos);
+      } else {
+        EXPECT_FALSE(opened->store);
+        EXPECT_TRUE(opened->damagedAside.empty());
+        EXPECT_EQ(testutil::readFile(db), bytes);
+        size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+          files += e.path().filename().string().starts_with("index.db.damaged") ? 1 : 0;
+        }
+        EXPECT_EQ(files, 0u);
+      }
+    }
+  }
+  // A sound index opens without a question.
+  testutil::TempDir dir;
+  apptest::BoxAnswerer boxes(QMessageBox::No);
+  auto opened = app::openWindowIndex(dir.file("index.db"), app::IndexLog(dir.file("l")),
+                                     [](const common::Error&) { return false; });
+  ASSERT_TRUE(opened && opened->store);
+  EXPECT_TRUE(boxes.titles.isEmpty());
 }
 
 }  // namespace
