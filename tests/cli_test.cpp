@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 
 #include "platform/file_lock.h"
@@ -86,6 +88,30 @@ TEST(Cli, DamagedIndexIsReportedWithItsPath) {
       EXPECT_EQ(testutil::readFile(db), bytes) << cmd << ": the damaged file is left as it was";
     }
   }
+}
+
+TEST(Cli, LimitCapsEveryRowAndNameSearchesAreNotToppedUp) {
+  TempDir dir;
+  // One file names the word; the others are related by their text only.
+  dir.write("docs/刹车片报价.txt", "刹车片 报价单 客户 王先生");
+  dir.write("docs/b.txt", "制动片 刹车 报价 客户 配件 维修");
+  dir.write("docs/c.txt", "刹车 制动 配件 报价 保养 维修 客户");
+  dir.write("docs/d.txt", "轮胎 刹车 保养 维修 配件 报价");
+  const std::string db = "--db '" + dir.file("i.db") + "' ";
+  ASSERT_EQ(runCli("index " + db + "'" + dir.file("docs") + "'").status, 0);
+  auto lines = [](const std::string& out) {
+    return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+  };
+  auto all = runCli("search " + db + "--format tsv 刹车片");
+  ASSERT_EQ(all.status, 0) << all.err;
+  ASSERT_GT(lines(all.out), 1) << "the top-up should add related files: " << all.out;
+  for (int limit : {1, 2}) {
+    auto r = runCli("search " + db + "--format tsv --limit " + std::to_string(limit) + " 刹车片");
+    EXPECT_EQ(lines(r.out), limit) << r.out;
+  }
+  auto name = runCli("search " + db + "--format tsv --scope name 刹车片");
+  EXPECT_EQ(name.out.rfind(dir.file("docs/刹车片报价.txt") + "\t", 0), 0u) << name.out;
+  EXPECT_EQ(lines(name.out), 1) << name.out;
 }
 
 TEST(Cli, SheetsPrintsGridsAsTextOrJson) {

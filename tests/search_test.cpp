@@ -134,11 +134,31 @@ TEST_F(SearchTest, RegexMode) {
   EXPECT_EQ(paths("number 1\\d+", mode(store::SearchMode::Regex)), (V{"/d/old_docs/x.pdf"}));
   EXPECT_EQ(paths("(?i)quarterly", mode(store::SearchMode::Regex)), (V{"/d/notes/Report 2024.txt"}));
   EXPECT_EQ(paths("quarterly", mode(store::SearchMode::Regex)), V{});
-  // The name is the first line of the text in the empty scope.
+  // In the empty scope the name and the content are matched each on its
+  // own: ^ and $ anchor at either, and the snippet comes from the one that matched.
   auto r = st_->Search("^采购", mode(store::SearchMode::Regex));
   ASSERT_EQ(r->size(), 1u);
-  EXPECT_EQ((*r)[0].Snippet, "[采购]合同.docx 甲方与乙方签订采购合同，价格 300 元...");
+  EXPECT_EQ((*r)[0].Snippet, "[采购]合同.docx");
   EXPECT_EQ(paths("^采购", mode(store::SearchMode::Regex, "content")), V{});
+  struct {
+    const char* pattern;
+    const char* scope;
+    V want;
+  } anchored[] = {
+      {"^甲方", "", {"/d/合同/采购合同.docx"}},
+      {"^甲方", "content", {"/d/合同/采购合同.docx"}},
+      {"^甲方", "name", {}},
+      {"docx$", "", {"/d/合同/采购合同.docx"}},
+      {"元。$", "", {"/d/合同/采购合同.docx"}},
+      {"docx\n甲方", "", {}},  // name and content are never joined
+  };
+  for (const auto& a : anchored) {
+    EXPECT_EQ(paths(a.pattern, mode(store::SearchMode::Regex, a.scope)), a.want)
+        << a.pattern << " scope '" << a.scope << "'";
+  }
+  auto fromContent = st_->Search("^甲方", mode(store::SearchMode::Regex));
+  ASSERT_EQ(fromContent->size(), 1u);
+  EXPECT_EQ((*fromContent)[0].Snippet, "[甲方]与乙方签订采购合同，价格 300 元。");
   auto all = st_->Search("", mode(store::SearchMode::Regex));
   ASSERT_EQ(all->size(), 7u);
   EXPECT_EQ((*all)[0].Snippet.substr(0, 2), "[]");

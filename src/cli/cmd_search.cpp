@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -74,9 +75,24 @@ int runSearch(const std::vector<std::string>& args) {
   auto st = openExisting(dbPath(*p));
   if (!st) return runtimeError(st.error().message);
   const auto t0 = std::chrono::steady_clock::now();
-  auto r = store::SearchWithTopUp(**st, query, opts);
+  // Related files are found by their text, so a search of names alone is
+  // never topped up with them.
+  common::Result<store::SearchResult> r = store::SearchResult{};
+  if (opts.Scope == "name") {
+    auto plain = (*st)->Search(query, opts);
+    if (plain) r->hits = std::move(*plain);
+    else r = std::unexpected(plain.error());
+  } else {
+    r = store::SearchWithTopUp(**st, query, opts);
+  }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!r) return runtimeError(r.error().message);
+  // --limit caps every row printed; the top-up comes last, so it goes first.
+  if (opts.Limit > 0 && r->hits.size() > static_cast<size_t>(opts.Limit)) {
+    r->hits.resize(static_cast<size_t>(opts.Limit));
+    r->added = static_cast<int>(std::count_if(r->hits.begin(), r->hits.end(),
+                                              [](const store::Hit& h) { return h.Semantic; }));
+  }
 
   for (const auto& h : r->hits) {
     if (format == "json") {

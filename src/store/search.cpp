@@ -189,20 +189,19 @@ Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const Sear
   std::vector<Hit> hits;
   auto c = acquire();
   if (!c) return std::unexpected(c.error());
-  std::string both;
+  // With both scopes, the name and the content are matched each on its
+  // own, so that ^ and $ anchor at the start and end of either (joined,
+  // ^ could only ever meet the name).
+  const bool inName = opts.Scope != "content", inContent = opts.Scope != "name";
   auto done = sql::forEachRow(c->db(), sql, args, [&](const sql::Stmt& row) {
-    std::string_view name = row.text(2), content = row.text(6);
-    std::string_view subject;
-    if (opts.Scope == "name") {
-      subject = name;
-    } else if (opts.Scope == "content") {
-      subject = content;
-    } else {
-      both.assign(name).append("\n").append(content);
-      subject = both;
-    }
     re2::StringPiece m;
-    if (!re.Match(subject, 0, subject.size(), RE2::UNANCHORED, &m, 1)) return true;
+    std::string_view subject;
+    auto matches = [&](std::string_view text) {
+      if (!re.Match(text, 0, text.size(), RE2::UNANCHORED, &m, 1)) return false;
+      subject = text;
+      return true;
+    };
+    if (!(inName && matches(row.text(2))) && !(inContent && matches(row.text(6)))) return true;
     const size_t start = static_cast<size_t>(m.data() - subject.data());
     Hit h = hitFromRow(row, opts.WithContent);
     h.Snippet = snippetAround(subject, start, start + m.size());
