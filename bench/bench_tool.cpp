@@ -5,11 +5,13 @@
 //                                   inserting the texts into a fresh index in
 //                                   transactions of 200
 //   bench_tool statwalk ROOT        time an lstat of every file under ROOT
-//   bench_tool latency DB           median and 95th percentile per search mode
+//   bench_tool latency DB           median and 95th percentile per search mode, and
+//                                   exact phrases against the plain phrase query
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -132,6 +134,49 @@ int latency(const std::string& db) {
       {"semantic", "semantic", {"刹车", "发货单", "客户 价格", "invoice payment", "仓库 库存",
                                 "报价"}},
   };
+  // Phrases as the files have them: two words with a blank between, and
+  // runs of six Chinese characters. Exact mode (which also looks for them
+  // wrapped across lines) against the plain phrase of the query syntax,
+  // which is what exact mode ran before.
+  std::vector<std::string> phrases;
+  {
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    auto rows = store::sql::Stmt::prepare(h, "SELECT content FROM files WHERE id % 97 = 1 LIMIT 400");
+    size_t latin = 0, zh = 0;
+    while (rows && rows->step().value_or(false) && (latin < 3 || zh < 3)) {
+      const std::string text(rows->text(0));
+      auto isWord = [](unsigned char c) { return std::isalpha(c) != 0; };
+      for (size_t i = 0; latin < 3 && i + 1 < text.size(); ++i) {
+        if (text[i] != ' ' || i < 4 || !isWord(text[i - 1]) || !isWord(text[i + 1])) continue;
+        size_t a = i, b = i + 1;
+        while (a > 0 && isWord(text[a - 1])) --a;
+        while (b < text.size() && isWord(text[b])) ++b;
+        if (i - a < 3 || b - i - 1 < 3) continue;
+        phrases.push_back(text.substr(a, b - a));
+        ++latin;
+        break;
+      }
+      for (size_t i = 0; zh < 3 && i + 18 <= text.size(); ++i) {
+        bool run = true;
+        for (size_t k = 0; k < 18 && run; k += 3) {
+          run = static_cast<unsigned char>(text[i + k]) >= 0xE4 &&
+                static_cast<unsigned char>(text[i + k]) <= 0xE9;
+        }
+        if (!run) continue;
+        phrases.push_back(text.substr(i, 18));
+        ++zh;
+        break;
+      }
+    }
+    rows = {};
+    sqlite3_close(h);
+  }
+  std::vector<std::string> quoted;
+  for (const auto& p : phrases) quoted.push_back("\"" + p + "\"");
+  modes.push_back({"exact_phrase", "exact", phrases});
+  modes.push_back({"exact_phrase_baseline", "fts", quoted});
+
   for (auto& m : modes) {
     std::vector<double> ms;
     size_t hits = 0;

@@ -88,7 +88,7 @@ TEST_F(SearchTest, ScopesAndExactPhrase) {
   EXPECT_EQ(paths("for number", mode(store::SearchMode::Exact)), V{});
   auto r = st_->Search("number 12345 for", mode(store::SearchMode::Exact));
   ASSERT_EQ(r->size(), 1u);
-  EXPECT_EQ((*r)[0].Snippet, "invoice [number] 12345 for client");
+  EXPECT_EQ((*r)[0].Snippet, "invoice [number 12345 for] client");  // the phrase, as found
 }
 
 TEST_F(SearchTest, FtsModeSyntaxAndErrors) {
@@ -202,6 +202,55 @@ TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
   auto t = store::SearchWithTopUp(*st_, "zebra", {});
   EXPECT_EQ(t->hits.size(), 5u);
   EXPECT_EQ(t->added, 0);
+}
+
+// Exact phrases in hard-wrapped text: white space of any kind where the
+// query has some, a line break between two CJK characters.
+TEST(ExactPhrase, FoundAcrossLineBreaksAndMarkedWhereFound) {
+  TempDir dir;
+  auto st = store::Store::Open(dir.file("index.db"));
+  ASSERT_TRUE(st);
+  testutil::seed(**st, {
+      {"/t/gpl.txt", "you must agree to\n   abide by these terms"},
+      {"/t/fox.txt", "the quick brown\nfox jumps over the    lazy dog"},
+      {"/t/zh.txt", "这是一个中文跨行测\n试句子，用来检验。"},
+      {"/t/zh-spaced.txt", "中文跨行测  试句子"},  // blanks inside a line are not a wrap
+      {"/t/tar.txt", "smbtar and -days-start; tar 档案文件管理程序的 GNU 版本"},
+      {"/t/pkg.txt", "Additional package suggestions. The package management tools"},
+  });
+  auto exact = [&](const std::string& q, const std::string& scope = "") {
+    store::SearchOpts o;
+    o.Mode = store::SearchMode::Exact;
+    o.Scope = scope;
+    auto r = (*st)->Search(q, o);
+    EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
+    std::vector<std::pair<std::string, std::string>> out;
+    if (r) {
+      for (auto& h : *r) out.emplace_back(h.Path, h.Snippet);
+    }
+    return out;
+  };
+  using P = std::vector<std::pair<std::string, std::string>>;
+  struct {
+    const char* query;
+    P want;
+  } cases[] = {
+      {"we agree to abide by", {}},
+      {"agree to abide by", {{"/t/gpl.txt", "you must [agree to abide by] these terms"}}},
+      {"brown fox", {{"/t/fox.txt", "the quick [brown fox] jumps over the lazy dog"}}},
+      {"over the lazy", {{"/t/fox.txt", "the quick brown fox jumps [over the lazy] dog"}}},
+      {"中文跨行测试句子", {{"/t/zh.txt", "这是一个[中文跨行测 试句子]，用来检验。"}}},
+      {"文跨行测试句", {{"/t/zh.txt", "这是一个中[文跨行测 试句]子，用来检验。"}}},
+      {"tar 档案文件管理程序的 GNU 版本",
+       {{"/t/tar.txt", "smbtar and -days-start; [tar 档案文件管理程序的 GNU 版本]"}}},
+      {"package management",
+       {{"/t/pkg.txt", "...al package suggestions. The [package management] tools"}}},
+      {"BROWN FOX", {{"/t/fox.txt", "the quick [brown fox] jumps over the lazy dog"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exact(c.query), c.want) << c.query;
+  // The scope still holds: the wrapped phrase is in the content only.
+  EXPECT_EQ(exact("brown fox", "name"), P{});
+  EXPECT_EQ(exact("brown fox", "content").size(), 1u);
 }
 
 TEST(Snippet, MakeAndAround) {

@@ -2,7 +2,12 @@
 
 #include <re2/re2.h>
 
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
 #include "common/utf8.h"
+#include "store/phrase.h"
 #include "store/regex.h"
 #include "store/rows.h"
 #include "store/snippet.h"
@@ -153,16 +158,61 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   args.emplace_back(int64_t{effectiveLimit(opts)});
 
   const std::vector<std::string> snippetTerms = splitFields(query);
+  // An exact phrase is also looked for as hard-wrapped text has it, and its
+  // snippet marks it where it was found.
+  std::optional<PhraseQuery> phrase;
+  std::unique_ptr<RE2> phraseRe;
+  if (opts.Mode == SearchMode::Exact) {
+    phrase = buildPhraseQuery(query, opts.Scope);
+    phraseRe = CompileRegex(phrase->pattern, nullptr);
+  }
+  auto snippetOf = [&](std::string_view content) {
+    re2::StringPiece m;
+    if (phraseRe && phraseRe->Match(content, 0, content.size(), RE2::UNANCHORED, &m, 1)) {
+      const auto start = static_cast<size_t>(m.data() - content.data());
+      return snippetAround(content, start, start + m.size());
+    }
+    return makeSnippet(content, snippetTerms);
+  };
+
   std::vector<Hit> hits;
   auto c = acquire();
   if (!c) return std::unexpected(c.error());
   auto done = sql::forEachRow(c->db(), sql, args, [&](const sql::Stmt& row) {
     Hit h = hitFromRow(row, opts.WithContent);
-    h.Snippet = makeSnippet(row.text(6), snippetTerms);
+    h.Snippet = snippetOf(row.text(6));
     hits.push_back(std::move(h));
     return true;
   });
   if (!done) return std::unexpected(done.error());
+
+  // Then the files that have the phrase only wrapped, after those that have
+  // it as typed (unranked: ranking every candidate would cost more than the
+  // search).
+  const size_t limit = static_cast<size_t>(effectiveLimit(opts));
+  if (!phraseRe || !phrase->widens || phrase->candidates.empty() || hits.size() >= limit) {
+    return hits;
+  }
+  std::unordered_set<int64_t> seen;
+  for (const auto& h : hits) seen.insert(h.ID);
+  std::string wide = kSelectFts;
+  // The files with the phrase as typed were all read above.
+  std::vector<sql::Arg> wideArgs{"(" + phrase->candidates + ") NOT " + match};
+  addFilters(wide, wideArgs, opts);
+  const bool inName = opts.Scope != "content", inContent = opts.Scope != "name";
+  auto more = sql::forEachRow(c->db(), wide, wideArgs, [&](const sql::Stmt& row) {
+    if (seen.count(row.int64(0))) return true;
+    const std::string_view name = row.text(2), content = row.text(6);
+    auto has = [&](std::string_view text) {
+      return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *phraseRe);
+    };
+    if (!(inName && has(name)) && !(inContent && has(content))) return true;
+    Hit h = hitFromRow(row, opts.WithContent);
+    h.Snippet = snippetOf(content);
+    hits.push_back(std::move(h));
+    return hits.size() < limit;
+  });
+  if (!more) return std::unexpected(more.error());
   return hits;
 }
 
