@@ -12,6 +12,7 @@
 #include "extract/biff.h"
 #include "extract/cfb.h"
 #include "extract/decode.h"
+#include "extract/legacy_office.h"
 #include "extract/markup.h"
 #include "extract/pdf_layout.h"
 #include "extract/sheet_readers.h"
@@ -125,6 +126,14 @@ void pdfLayout(std::string_view data) {
   std::string out;
   extract::layoutPage(runs, media, out);
   require(common::validUtf8(out));
+}
+
+void legacyWord(std::string_view data) {
+  if (auto t = extract::wordDocumentText(std::string(data))) require(common::validUtf8(*t));
+}
+
+void legacyPresentation(std::string_view data) {
+  if (auto t = extract::presentationText(std::string(data))) require(common::validUtf8(*t) && !t->empty());
 }
 
 void textTools(std::string_view data) {

@@ -21,6 +21,10 @@ void zipPackages(std::string_view data);
 // PDF page layout: the bytes decode into a media box width and positioned
 // one-character runs.
 void pdfLayout(std::string_view data);
+// Legacy Word text from a compound file's WordDocument and table streams.
+void legacyWord(std::string_view data);
+// Legacy PowerPoint text from a compound file's PowerPoint Document stream.
+void legacyPresentation(std::string_view data);
 // decodeBytes, BinaryStrings, tagStrip, rtfStrip.
 void textTools(std::string_view data);
 

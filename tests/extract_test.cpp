@@ -107,12 +107,14 @@ common::Result<std::string> epubR(const std::string&) { return say("epub-reader"
 common::Result<std::string> biffR(const std::string&) { return say("biff-reader"); }
 common::Result<std::string> xlsR(const std::string&) { return say("xls-reader"); }
 common::Result<std::string> pdfR(const std::string&) { return say("pdf-reader"); }
+common::Result<std::string> docR(const std::string&) { return say("doc-reader"); }
+common::Result<std::string> pptR(const std::string&) { return say("ppt-reader"); }
 common::Result<std::string> throwing(const std::string&) {
   throw std::out_of_range("index 9 out of range [0:4]");
 }
 
 extract::Readers probe() {
-  return {docxLong, xlsxR, pptxR, epubR, biffR, xlsR, pdfR, binary};
+  return {docxLong, xlsxR, pptxR, epubR, biffR, xlsR, pdfR, binary, docR, pptR};
 }
 
 TEST(Text, DispatchByLowerCasedExtension) {
@@ -126,8 +128,8 @@ TEST(Text, DispatchByLowerCasedExtension) {
       {"a.docx", "docx-reader"}, {"a.DOCX", "docx-reader"}, {"a.Wps", "docx-reader"},
       {"a.xlsx", "xlsx-reader"}, {"a.xlsm", "xlsx-reader"}, {"a.et", "xlsx-reader"},
       {"a.pptx", "pptx-reader"}, {"a.dps", "pptx-reader"},  {"a.epub", "epub-reader"},
-      {"a.xls", "biff-reader"},  {"a.PDF", "pdf-reader"},   {"a.doc", "strings-pass"},
-      {"a.ppt", "strings-pass"}, {"a.xlsb", "strings-pass"}, {"a.mobi", "strings-pass"},
+      {"a.xls", "biff-reader"},  {"a.PDF", "pdf-reader"},   {"a.doc", "doc-reader"},
+      {"a.PPT", "ppt-reader"},   {"a.xlsb", "strings-pass"}, {"a.mobi", "strings-pass"},
       {"a.azw3", "strings-pass"}, {"a.djvu", "strings-pass"}, {"a.mmap", "strings-pass"},
       {"a.txt", plain},          {"a.CSV", plain},            {"noext", plain},
       {"dir.docx/inner", plain},
@@ -163,6 +165,10 @@ TEST(Text, FallbacksOnErrorOrShortText) {
   EXPECT_FALSE(run(".xlsx", r));
   r.pptx = failing;
   EXPECT_EQ(*run(".pptx", r), "strings-pass");
+  r.doc = failing;
+  r.ppt = docxShort;
+  EXPECT_EQ(*run(".doc", r), "strings-pass");
+  EXPECT_EQ(*run(".ppt", r), "strings-pass");
 
   // .xls: biff good enough never reaches the fallback reader.
   r = probe();

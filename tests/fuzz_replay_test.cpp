@@ -36,7 +36,8 @@ TEST(FuzzReplay, KeptInputs) {
   };
   const Target targets[] = {
       {"fuzz_cfb", fuzz::compoundFile}, {"fuzz_biff", fuzz::workbook}, {"fuzz_xls", fuzz::xlsFallback},
-      {"fuzz_zip", fuzz::zipPackages}, {"fuzz_pdf_layout", fuzz::pdfLayout}, {"fuzz_text", fuzz::textTools}};
+      {"fuzz_zip", fuzz::zipPackages}, {"fuzz_pdf_layout", fuzz::pdfLayout}, {"fuzz_text", fuzz::textTools},
+      {"fuzz_doc", fuzz::legacyWord}, {"fuzz_ppt", fuzz::legacyPresentation}};
   for (const auto& t : targets) replay(testutil::fixture(std::string("fuzz/") + t.name), t.body);
 }
 
@@ -47,6 +48,8 @@ TEST(FuzzReplay, Seeds) {
   EXPECT_GT(replay(testutil::fixture("text"), fuzz::textTools), 0);
   EXPECT_GT(replay(testutil::fixture("office"), fuzz::zipPackages), 0);
   EXPECT_GT(replay(testutil::fixture("text"), fuzz::pdfLayout), 0);
+  EXPECT_GT(replay(testutil::fixture("legacy"), fuzz::legacyWord), 0);
+  EXPECT_GT(replay(testutil::fixture("legacy"), fuzz::legacyPresentation), 0);
 }
 
 }  // namespace

@@ -15,5 +15,7 @@ common::Result<std::string> epubText(const std::string& path);
 common::Result<std::string> biffText(const std::string& path);
 common::Result<std::string> xlsText(const std::string& path);
 common::Result<std::string> pdfText(const std::string& path);
+common::Result<std::string> docText(const std::string& path);
+common::Result<std::string> pptText(const std::string& path);
 
 }  // namespace extract

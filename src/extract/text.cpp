@@ -53,8 +53,10 @@ Result<std::string> dispatch(const std::string& path, const Readers& r) {
   if (ext == ".htm" || ext == ".html" || ext == ".xml") {
     return readThen(path, [](const std::string& b) { return tagStrip(decodeBytes(b)); });
   }
-  static constexpr std::array<std::string_view, 8> kStringsOnly{
-      ".doc", ".ppt", ".xlsb", ".mobi", ".azw", ".azw3", ".djvu", ".mmap"};
+  if (ext == ".doc") return withFallbacks(path, {r.doc, r.binary});
+  if (ext == ".ppt") return withFallbacks(path, {r.ppt, r.binary});
+  static constexpr std::array<std::string_view, 6> kStringsOnly{
+      ".xlsb", ".mobi", ".azw", ".azw3", ".djvu", ".mmap"};
   if (std::find(kStringsOnly.begin(), kStringsOnly.end(), ext) != kStringsOnly.end()) {
     return withFallbacks(path, {r.binary});
   }
@@ -78,7 +80,8 @@ bool isSupportedExt(std::string_view ext) {
 
 const Readers& defaultReaders() {
   static const Readers kReaders{docxText, xlsxText, pptxText, epubText,
-                                biffText, xlsText,  pdfText,  binaryFileText};
+                                biffText, xlsText,  pdfText,  binaryFileText,
+                                docText,  pptText};
   return kReaders;
 }
 

@@ -26,7 +26,7 @@ using Reader = common::Result<std::string> (*)(const std::string&);
 
 // The readers Text dispatches to; tests replace them to probe the table.
 struct Readers {
-  Reader docx, xlsx, pptx, epub, biff, xls, pdf, binary;
+  Reader docx, xlsx, pptx, epub, biff, xls, pdf, binary, doc, ppt;
 };
 const Readers& defaultReaders();
 common::Result<std::string> textWith(const std::string& path, const Readers& r);
