@@ -264,9 +264,11 @@ TEST_F(PreviewPaneTest, ChineseProseIsShownWholeFromStructuredReaders) {
   const auto docx = hit("/d/a.docx", text);
   select(docx, "结尾");
   EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->toPlainText(), QString::fromStdString(text));
-  const auto doc = hit("/d/a.doc", text);
-  select(doc, "结尾");
-  EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->toPlainText(), q("标题\n结尾"));
+  // So is the text of the Word reader; its strings-pass fallback is cleaned.
+  select(hit("/d/a.doc", text), "结尾");
+  EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->toPlainText(), QString::fromStdString(text));
+  select(hit("/d/b.doc", "Root Entry\n" + text), "结尾");
+  EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->toPlainText(), q("Root Entry\n标题\n结尾"));
 }
 
 TEST_F(PreviewPaneTest, TextOfAHitWithoutItIsReadFromTheIndex) {

@@ -67,9 +67,14 @@ TEST(PreviewText, ShownTextCutsFiltersOnlyStringsPassKindsAndUsesCrLf) {
   const std::string text = "标题\n" + prose + "\n结尾";
   EXPECT_EQ(shownText(text, ".docx"), u("标题\r\n") + toU32(prose) + u("\r\n结尾"));
   EXPECT_EQ(shownText(text, ".pdf"), shownText(text, ".txt"));
-  // The strings pass over old binaries is cleaned as before.
-  EXPECT_EQ(shownText(text, ".doc"), u("标题\r\n结尾"));
-  EXPECT_EQ(shownText(text, ".DOC"), u("标题\r\n结尾"));
+  // The strings pass over old binaries is cleaned as before; the text of
+  // the Word and PowerPoint readers is shown whole.
+  EXPECT_EQ(shownText(text, ".xlsb"), u("标题\r\n结尾"));
+  const std::string fallback = "Root Entry\n" + text;
+  EXPECT_EQ(shownText(fallback, ".doc"), u("Root Entry\r\n标题\r\n结尾"));
+  EXPECT_EQ(shownText(fallback, ".PPT"), u("Root Entry\r\n标题\r\n结尾"));
+  EXPECT_EQ(shownText(text, ".doc"), shownText(text, ".docx"));
+  EXPECT_EQ(shownText(text, ".ppt"), shownText(text, ".docx"));
   EXPECT_EQ(shownText("a\r\nb\nc", ".txt"), u("a\r\nb\r\nc"));
 }
 

@@ -83,6 +83,15 @@ bool stringsPassKind(std::string_view ext) {
   return std::find(kKinds.begin(), kKinds.end(), e) != kKinds.end();
 }
 
+bool fromStringsPass(std::string_view content, std::string_view ext) {
+  const std::string e = common::asciiLower(ext);
+  if (e != ".doc" && e != ".ppt") return true;
+  // Word and PowerPoint files have readers of their own; only when one
+  // failed does the text come from the strings pass, which always meets the
+  // name of the compound file's root among its strings.
+  return content.find("Root Entry") != std::string_view::npos;
+}
+
 std::string shortName(std::string_view name) {
   if (common::countChars(name) <= kNameCap) return std::string(name);
   return common::firstChars(name, kNameCap) + "…";
@@ -137,7 +146,7 @@ std::u32string shownText(std::string_view content, std::string_view ext) {
     text.resize(kPreviewCap);
     text += toU32(kCutNote);
   }
-  if (stringsPassKind(ext)) text = readablePreview(text);
+  if (stringsPassKind(ext) && fromStringsPass(content, ext)) text = readablePreview(text);
   std::u32string out;
   out.reserve(text.size() + text.size() / 16);
   for (size_t i = 0; i < text.size(); ++i) {

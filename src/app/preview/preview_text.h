@@ -41,9 +41,12 @@ std::string toUtf8(std::u32string_view text);
 std::string extOfPath(std::string_view path);
 // Workbooks shown as a grid: .xls .xlsx .xlsm .et in any letter case.
 bool gridKind(std::string_view path);
-// Kinds whose text comes from the strings pass over raw bytes, the only
-// ones whose preview is cleaned of debris lines.
+// Kinds whose text may come from the strings pass over raw bytes, the only
+// ones whose preview is cleaned of debris lines (.doc and .ppt only when
+// their own reader failed).
 bool stringsPassKind(std::string_view ext);
+// Whether the text of a file of such a kind came from the strings pass.
+bool fromStringsPass(std::string_view content, std::string_view ext);
 
 // A name for the label: its first 42 characters and "…" when longer.
 std::string shortName(std::string_view name);
