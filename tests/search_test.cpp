@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "store/fts_terms.h"
 #include "store/search.h"
 #include "store/semantic.h"
 #include "store/snippet.h"
@@ -97,6 +98,39 @@ TEST_F(SearchTest, FtsModeSyntaxAndErrors) {
   auto bad = st_->Search("\"unbalanced", mode(store::SearchMode::Fts));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "unterminated string");
+
+  // Terms the trigram index cannot match are refused, never silently
+  // matched as nothing (which would also drop a NOT).
+  using L = std::vector<std::string>;
+  struct {
+    const char* query;
+    L shortOnes;
+  } cases[] = {
+      {"李白 OR 杜甫", {"李白", "杜甫"}},
+      {"\"李白\"", {"李白"}},
+      {"name: 唐诗", {"唐诗"}},
+      {"ls", {"ls"}},
+      {"\"张九龄\" NOT 王维", {"王维"}},
+      {"NEAR(报价单 ab, 5)", {"ab"}},
+      {"\"a\"\"\" OR \"ab\"\"\"", {"a\""}},
+      {"invoice AND (12345 OR name : client)", {}},
+      {"\"a b c\" OR 收货人*", {}},
+      {"{name content} : 报价单", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(store::shortFtsTerms(c.query), c.shortOnes) << c.query;
+    auto r = st_->Search(c.query, mode(store::SearchMode::Fts));
+    if (c.shortOnes.empty()) {
+      EXPECT_TRUE(r) << c.query << ": " << r.error().message;
+    } else {
+      ASSERT_FALSE(r) << c.query;
+      EXPECT_EQ(r.error().code, store::kShortFtsTerms);
+    }
+  }
+  auto msg = st_->Search("李白 OR 杜甫", mode(store::SearchMode::Fts));
+  EXPECT_EQ(msg.error().message,
+            "terms shorter than three characters cannot be searched in this mode: 李白, 杜甫; "
+            "use the normal mode");
 }
 
 TEST_F(SearchTest, FolderAndTypeFilters) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common/utf8.h"
+#include "store/fts_terms.h"
 #include "store/phrase.h"
 #include "store/regex.h"
 #include "store/rows.h"
@@ -125,6 +126,14 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   std::string match;
   if (opts.Mode == SearchMode::Fts) {
     match = common::trimSpace(query);
+    if (const auto shortOnes = shortFtsTerms(match); !shortOnes.empty()) {
+      std::string list;
+      for (const auto& t : shortOnes) list += (list.empty() ? "" : ", ") + t;
+      return std::unexpected(common::Error{
+          "terms shorter than three characters cannot be searched in this mode: " + list +
+              "; use the normal mode",
+          kShortFtsTerms});
+    }
   } else {
     std::vector<std::string> terms;
     if (opts.Mode == SearchMode::Exact) {

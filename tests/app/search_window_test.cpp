@@ -144,6 +144,11 @@ TEST_F(SearchWindowTest, LimitTextAndRegexError) {
   EXPECT_GT(status().size(), q("搜索出错：").size());
   EXPECT_EQ(searches()->model()->rowCount(), 500);  // the old results stay
 
+  // The query syntax cannot take words of one or two characters.
+  search(q("\"张九龄\" NOT 王维"), 3);
+  EXPECT_EQ(status(), q("搜索出错：高级搜索不能搜索少于三个字的词（王维），请改用普通搜索"));
+  EXPECT_EQ(searches()->model()->rowCount(), 500);
+
   search(q("nothing-here"));
   EXPECT_EQ(searches()->model()->rowCount(), 0);
   EXPECT_EQ(find<QLabel>("previewLabel")->text(), q("（没有找到匹配的文件）"));

@@ -7,9 +7,23 @@
 #include "app/shell/search_texts.h"
 #include "app/window/result_model.h"
 #include "common/fault_guard.h"
+#include "store/fts_terms.h"
 #include "store/store.h"
 
 namespace app {
+
+namespace {
+
+// The query syntax takes short words silently and matches nothing with
+// them: say so in words a user can act on.
+std::unexpected<common::Error> shortTermsError(const std::string& query) {
+  std::string list;
+  for (const auto& t : store::shortFtsTerms(query)) list += (list.empty() ? "" : "、") + t;
+  return std::unexpected(common::Error{
+      "高级搜索不能搜索少于三个字的词（" + list + "），请改用普通搜索", store::kShortFtsTerms});
+}
+
+}  // namespace
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,6 +52,7 @@ void SearchController::doSearch(const QString& typed, const store::SearchOpts& o
                                   guard] {
     auto r = common::guardFaults("search panic: ",
                                  [&] { return store::SearchWithTopUp(*store, q, opts); });
+    if (!r && r.error().code == store::kShortFtsTerms) r = shortTermsError(q);
     postTo(guard, [r = std::move(r), start, limit = opts.Limit](SearchController& c) mutable {
       c.finishSearch(std::move(r), start, limit);
     });

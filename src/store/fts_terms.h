@@ -1,0 +1,19 @@
+// The terms of a query in the full-text engine's own syntax that the
+// trigram index can never match: phrases and bare words of fewer than three
+// characters. The engine takes them without complaint and matches nothing,
+// so "李白 OR 杜甫" finds nothing and "张九龄 NOT 王维" drops its NOT.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+// The error code of an fts query with such terms.
+inline constexpr int kShortFtsTerms = 1002;
+
+// The too-short terms of query, in order, as written (quotes removed).
+std::vector<std::string> shortFtsTerms(std::string_view query);
+
+}  // namespace store
