@@ -288,18 +288,25 @@ std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth) {
     if (!blank(r) && !std::isnan(r.x) && !std::isnan(rightEdge(r))) xs.push_back({r.x, rightEdge(r)});
   }
   std::sort(xs.begin(), xs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The pieces between them must all be column-wide: a table's columns
+  // are narrow pieces.
+  if (xs.empty()) return whole();
   std::vector<std::pair<double, double>> gaps;  // left edge, width
-  double reach = -kInf;
+  double reach = -kInf, pieceStart = xs[0].first;
+  auto pieceTooNarrow = [&] { return !(reach - pieceStart >= kMinColumnShare * span); };
   for (size_t i = 0; i < xs.size(); ++i) {
     if (i > 0 && xs[i].first > reach) {
       const double w = xs[i].first - reach;
       const double at = reach - minX;
-      if (w >= kNarrowGutter && at >= kGutterWindowLo * span && at <= kGutterWindowHi * span - kNarrowGutter) {
-        gaps.push_back({reach, w});
+      if (w >= kNarrowGutter) {
+        if (pieceTooNarrow()) return whole();
+        pieceStart = xs[i].first;
+        if (at >= kGutterWindowLo * span && at <= kGutterWindowHi * span - kNarrowGutter) gaps.push_back({reach, w});
       }
     }
     reach = std::max(reach, xs[i].second);
   }
+  if (gaps.empty() || pieceTooNarrow()) return whole();
   std::stable_sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
 
   for (size_t k = 0; k < gaps.size() && k < kMaxColumnTests; ++k) {

@@ -66,9 +66,10 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
 std::vector<textBlock> splitPage(std::span<const textRun> runs, double width);
 
 // Splits a block at the widest empty vertical strip of at least
-// kNarrowGutter units whose two sides look like columns of text: each side
-// is a quarter of the block wide or more, holds kMinColumnLines lines at
-// the height of the other side's lines, and most of its lines run to its
+// kNarrowGutter units whose two sides look like columns of text: every
+// piece between such strips is a quarter of the block wide or more (a
+// table's columns are not), each side holds kMinColumnLines lines at the
+// height of the other side's lines, and most of its lines run to its
 // right edge. Sides are split again down to kSplitDepth.
 std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth);
 
