@@ -94,8 +94,44 @@ bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // into the gutter (hanging punctuation), their ink in one corner of a
 // full-width box.
 bool blank(const textRun& r) {
-  return r.text.find_first_not_of(' ') == std::string::npos || r.text == "\u3001" || r.text == "\u3002" ||
-         r.text == "\uFF0C" || r.text == "\uFF0E";
+  const std::string& t = r.text;
+  if (t.size() == 1) return t[0] == ' ';
+  if (t.size() == 3 && (t == "\u3001" || t == "\u3002" || t == "\uFF0C" || t == "\uFF0E")) return true;
+  return t.find_first_not_of(' ') == std::string::npos;
+}
+
+// Most blocks have no gap at all; a coarse look finds that in linear time.
+// Marks the whole units of x inside some run (skipping blank ones when
+// asked) and returns the longest stretch of unmarked units plus 2, which
+// no empty strip between runs can exceed. +inf when the block is too wide
+// for the count, or holds numbers it cannot place.
+constexpr double kCoarseUnits = 65536;
+
+double widestGapBound(std::span<const textRun> runs, bool skipBlank) {
+  double lo = kInf, hi = -kInf;
+  for (const auto& r : runs) {
+    if (std::isnan(r.x) || std::isnan(rightEdge(r)) || (skipBlank && blank(r))) continue;
+    lo = std::min(lo, r.x);
+    hi = std::max(hi, rightEdge(r));
+  }
+  if (!(hi - lo >= 0 && hi - lo <= kCoarseUnits)) return kInf;
+  const auto units = static_cast<size_t>(hi - lo) + 2;
+  std::vector<int> cover(units + 1, 0);
+  for (const auto& r : runs) {
+    if (std::isnan(r.x) || std::isnan(rightEdge(r)) || (skipBlank && blank(r))) continue;
+    const double a = std::ceil(r.x - lo), b = std::floor(rightEdge(r) - lo);
+    if (!(b > a)) continue;
+    cover[static_cast<size_t>(a)]++;
+    cover[static_cast<size_t>(b)]--;
+  }
+  size_t longest = 0, stretch = 0;
+  int depth = 0;
+  for (size_t u = 0; u < units; ++u) {
+    depth += cover[u];
+    stretch = depth > 0 ? 0 : stretch + 1;
+    longest = std::max(longest, stretch);
+  }
+  return static_cast<double>(longest) + 2;
 }
 
 // A line of a block: its highest and lowest baseline, right edge and
@@ -107,18 +143,24 @@ struct LineSpan {
 // The lines of the runs picked by idx, top to bottom: sorted by height,
 // a run within kLineTolerance of the previous one joins its line. Blank
 // runs and runs with a NaN height (which cannot be ordered) are left out.
-std::vector<LineSpan> linesOf(std::span<const textRun> runs, std::vector<size_t> idx) {
-  std::erase_if(idx, [&](size_t i) { return std::isnan(runs[i].y) || blank(runs[i]); });
-  std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return runs[a].y > runs[b].y; });
-  std::vector<LineSpan> lines;
+std::vector<LineSpan> linesOf(std::span<const textRun> runs, const std::vector<size_t>& idx) {
+  std::vector<LineSpan> shown;  // one per run: its height twice, right edge, size
+  shown.reserve(idx.size());
   for (size_t i : idx) {
     const textRun& r = runs[i];
-    if (lines.empty() || !(lines.back().bottom - r.y <= kLineTolerance)) {
-      lines.push_back({r.y, r.y, rightEdge(r), r.fontSize});
+    if (!std::isnan(r.y) && !blank(r)) shown.push_back({r.y, r.y, rightEdge(r), r.fontSize});
+  }
+  // Runs mostly come top to bottom already.
+  auto higher = [](const LineSpan& a, const LineSpan& b) { return a.top > b.top; };
+  if (!std::is_sorted(shown.begin(), shown.end(), higher)) std::stable_sort(shown.begin(), shown.end(), higher);
+  std::vector<LineSpan> lines;
+  for (const auto& r : shown) {
+    if (lines.empty() || !(lines.back().bottom - r.top <= kLineTolerance)) {
+      lines.push_back(r);
     } else {
-      lines.back().bottom = r.y;
-      lines.back().right = std::max(lines.back().right, rightEdge(r));
-      lines.back().size = std::max(lines.back().size, r.fontSize);
+      lines.back().bottom = r.top;
+      lines.back().right = std::max(lines.back().right, r.right);
+      lines.back().size = std::max(lines.back().size, r.size);
     }
   }
   return lines;
@@ -181,15 +223,15 @@ bool looksLikeColumns(std::span<const textRun> runs, const std::vector<size_t>& 
 std::vector<textBlock> cutBands(std::span<const textRun> runs) {
   std::vector<size_t> all(runs.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-  const auto lines = linesOf(runs, std::move(all));
-  if (lines.size() < 3) return {textBlock(runs.begin(), runs.end())};
+  const auto lines = linesOf(runs, all);
+  if (lines.size() < 3) return {};
 
   std::vector<double> pitches;
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     const double d = lines[i].bottom - lines[i + 1].top;
     if (!std::isnan(d)) pitches.push_back(d);
   }
-  if (pitches.empty()) return {textBlock(runs.begin(), runs.end())};
+  if (pitches.empty()) return {};
   std::nth_element(pitches.begin(), pitches.begin() + static_cast<long>(pitches.size() / 2), pitches.end());
   const double limit = kBandGapFactor * pitches[pitches.size() / 2];
 
@@ -199,6 +241,7 @@ std::vector<textBlock> cutBands(std::span<const textRun> runs) {
     const double size = std::min(lines[i].size, lines[i + 1].size);
     if (d > limit && !(d <= kBandGapSizes * size)) cuts.push_back({d, i});
   }
+  if (cuts.empty()) return {};
   if (cuts.size() >= kMaxBands) {
     std::stable_sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     cuts.resize(kMaxBands - 1);
@@ -244,6 +287,9 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
   };
   if (depth >= kSplitDepth || width < kMinSplitWidth || runs.size() < kMinSplitRuns) return whole();
 
+  // No strip as wide as the narrowest gutter anywhere: nothing to search.
+  if (widestGapBound(runs, false) < kGutterWidths[std::size(kGutterWidths) - 1]) return whole();
+
   const double minX = smallestX(runs);
   const double maxRight = largestRight(runs);
   const bool nanRight = std::any_of(runs.begin(), runs.end(),
@@ -273,11 +319,15 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
   return whole();
 }
 
-std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth) {
-  auto whole = [&] { return std::vector<textBlock>{textBlock(runs.begin(), runs.end())}; };
+namespace {
+
+// splitColumns without copying a block that stays whole: appends the
+// columns to blocks and answers true, or answers false.
+bool columnsOf(std::span<const textRun> runs, int depth, std::vector<textBlock>& blocks) {
+  auto whole = [] { return false; };
   if (depth >= kSplitDepth || runs.size() < kMinSplitRuns) return whole();
   const double span = blockSpan(runs);
-  if (!(span >= kMinSplitWidth)) return whole();
+  if (!(span >= kMinSplitWidth) || widestGapBound(runs, true) < kNarrowGutter) return whole();
   const double minX = smallestX(runs);
 
   // Empty vertical strips: gaps in the projection of the shown runs on
@@ -321,43 +371,55 @@ std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth) {
     textBlock l, r;
     for (size_t i : left) l.push_back(runs[i]);
     for (size_t i : right) r.push_back(runs[i]);
-    auto blocks = splitColumns(l, depth + 1);
-    for (auto& b : splitColumns(r, depth + 1)) blocks.push_back(std::move(b));
-    return blocks;
+    if (!columnsOf(l, depth + 1, blocks)) blocks.push_back(std::move(l));
+    if (!columnsOf(r, depth + 1, blocks)) blocks.push_back(std::move(r));
+    return true;
   }
-  return whole();
+  return false;
+}
+
+}  // namespace
+
+std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth) {
+  std::vector<textBlock> blocks;
+  if (!columnsOf(runs, depth, blocks)) blocks.emplace_back(runs.begin(), runs.end());
+  return blocks;
 }
 
 std::vector<textBlock> splitPage(std::span<const textRun> runs, double width) {
   auto blocks = splitByGutter(runs, 0, width);
   if (blocks.size() > 1 || !(width >= kMinSplitWidth) || runs.size() < kMinSplitRuns) return blocks;
-  if (auto columns = splitColumns(runs, 0); columns.size() > 1) return columns;
+  std::vector<textBlock> out;
+  if (columnsOf(runs, 0, out)) return out;
 
   // Adjacent bands are split together while they share a gutter, so that
   // paragraph breaks that happen to line up across the columns do not
   // cut the columns into pieces.
-  const auto bands = cutBands(runs);
+  auto bands = cutBands(runs);
   if (bands.size() < 2) return blocks;
-  std::vector<textBlock> out;
   bool split = false;
-  textBlock group = bands[0];
-  auto groupBlocks = splitColumns(group, 0);
+  textBlock group = std::move(bands[0]);
+  std::vector<textBlock> groupBlocks;
+  bool groupSplit = columnsOf(group, 0, groupBlocks);
   auto flush = [&] {
-    split = split || groupBlocks.size() > 1;
+    split = split || groupSplit;
+    if (!groupSplit) groupBlocks.push_back(std::move(group));
     for (auto& b : groupBlocks) out.push_back(std::move(b));
+    groupBlocks.clear();
   };
   for (size_t b = 1; b < bands.size(); ++b) {
     textBlock joined = group;
     joined.insert(joined.end(), bands[b].begin(), bands[b].end());
-    auto joinedBlocks = splitColumns(joined, 0);
-    if (joinedBlocks.size() > 1) {
+    std::vector<textBlock> joinedBlocks;
+    if (columnsOf(joined, 0, joinedBlocks)) {
       group = std::move(joined);
       groupBlocks = std::move(joinedBlocks);
+      groupSplit = true;
       continue;
     }
     flush();
-    group = bands[b];
-    groupBlocks = splitColumns(group, 0);
+    group = std::move(bands[b]);
+    groupSplit = columnsOf(group, 0, groupBlocks);
   }
   flush();
   // No columns anywhere: the page stays the one block it always was.
