@@ -205,6 +205,128 @@ TEST(PdfLayout, GutterSearchMatchesThePlainRule) {
   EXPECT_GT(split, 50);  // the pages do exercise the split
 }
 
+// ---- pages the gutter rule above leaves whole ----
+
+// A page of two columns of set prose, 230 wide: every line but a
+// paragraph's last runs to the column's edge, words parted by space runs
+// as the reader gives them. The left column reads "L0 ...", the right "R0 ...".
+struct ColumnPage {
+  std::vector<textRun> runs;
+  std::string left, right;  // each column's lines as layoutPage writes them
+};
+
+ColumnPage twoColumns(double gutter, int lines, double top = 640, int paragraphGapAfter = -1) {
+  ColumnPage page;
+  const double x[2] = {72, 72 + 230 + gutter};
+  for (int side = 0; side < 2; ++side) {
+    double y = top;
+    for (int i = 0; i < lines; ++i) {
+      std::string text = (side ? "R" : "L") + std::to_string(i);
+      // 46 characters fill the column; the last line of the column ends short.
+      const size_t len = i + 1 == lines ? 20 : 46;
+      while (text.size() < len) text += text.size() % 6 == 5 ? ' ' : static_cast<char>('a' + i % 26);
+      text.resize(len);
+      append(page.runs, line(text, x[side], y));
+      (side ? page.right : page.left) += text + "\n";
+      y -= i == paragraphGapAfter ? 24 : 12;
+    }
+  }
+  return page;
+}
+
+// Pages with narrow gutters and with lines that cross the gutter: the
+// page reads column by column, lines crossing the gutter in their place.
+TEST(PdfLayout, ColumnsUnderFullWidthLines) {
+  const std::string title = "Notes from the northern harbour and the southern quay";  // crosses the gutter
+  const std::string head = "Harbour Studies Quarterly, volume 3, spring issue, pages 1 to 12";
+  struct Case {
+    const char* name;
+    double gutter;
+    bool title, head, number;
+  } cases[] = {
+      {"12-unit gutter", 12, false, false, false},
+      {"10-unit gutter", 10, false, false, false},
+      {"36-unit gutter under a title", 36, true, false, false},
+      {"centred page number in a 20-unit gutter", 20, false, false, true},
+      {"centred page number in a 36-unit gutter", 36, false, false, true},
+      {"20-unit gutter, running head, title and page number", 20, true, true, true},
+  };
+  for (const auto& c : cases) {
+    ColumnPage page = twoColumns(c.gutter, 12);
+    std::string want;
+    if (c.head) {
+      append(page.runs, line(head, 306 - 2.5 * head.size(), 740, 5, 9));
+      want += head + "\n";
+    }
+    if (c.title) {
+      append(page.runs, line(title, 306 - 4.5 * title.size(), 675, 9, 18));
+      want += title + "\n";
+    }
+    want += page.left + page.right;
+    if (c.number) {
+      append(page.runs, line("7", 72 + 230 + c.gutter / 2 - 2.5, 60));
+      want += "7\n";
+    }
+    EXPECT_EQ(layout(page.runs, 612), want + "\n") << c.name;
+  }
+}
+
+// What stays whole, read line by line across the page as before.
+TEST(PdfLayout, PagesWithoutColumnsStayWhole) {
+  // Justified prose across the page: words of 5 parted by single spaces.
+  std::vector<textRun> prose;
+  for (int i = 0; i < 30; ++i) {
+    std::string text;
+    for (int w = 0; text.size() < 90; ++w) text += std::string(4 + (i + w) % 3, char('a' + (i + w) % 26)) + " ";
+    text.resize(90);
+    append(prose, line(text, 72, 700 - 12 * i));
+  }
+  // A table with 12-unit gaps between its columns: cells of any length,
+  // read row by row.
+  std::vector<textRun> table;
+  const double columnX[] = {72, 202, 332, 462};
+  for (int row = 0; row < 15; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      append(table, line(std::string(3 + (row * 7 + col * 5) % 20, char('a' + col)), columnX[col], 700 - 12 * row));
+    }
+  }
+  // Too narrow a gutter: 6 units.
+  const std::vector<textRun> narrow = twoColumns(6, 12).runs;
+  // A right column of two lines is no column.
+  auto short_ = twoColumns(12, 12).runs;
+  std::erase_if(short_, [](const textRun& r) { return r.x > 300 && r.y < 620; });
+  struct Case {
+    const char* name;
+    const std::vector<textRun>& runs;
+  } cases[] = {{"justified prose", prose}, {"table", table}, {"6-unit gutter", narrow}, {"short right column", short_}};
+  for (const auto& c : cases) EXPECT_EQ(layout(c.runs, 612), render(c.runs) + "\n") << c.name;
+}
+
+// The reader fills a word gap with a space run up to the next word, which
+// may stand across the gutter; a Chinese comma or full stop may hang into
+// the gutter. Neither closes it. Paragraph breaks that line up across the
+// columns do not cut the columns into pieces.
+TEST(PdfLayout, SpacesHangingMarksAndParagraphBreaksInTheGutter) {
+  for (const char* mark : {" ", "\uFF0C", "\u3002"}) {
+    ColumnPage page = twoColumns(12, 10, 640, 4);
+    for (int i = 0; i < 9; ++i) page.runs.push_back({mark, 302, 640.0 - 12 * i - (i > 4 ? 12 : 0), 12, 10});
+    std::string out = layout(page.runs, 612);
+    std::erase(out, ' ');
+    std::string marks = mark;
+    std::erase(marks, ' ');
+    std::string want;
+    // The marks stand at the end of the left column's lines.
+    for (size_t at = 0, n = 0; at < page.left.size(); ++n) {
+      const size_t end = page.left.find('\n', at);
+      want += page.left.substr(at, end - at) + (n < 9 ? marks : "") + "\n";
+      at = end + 1;
+    }
+    want += page.right + "\n";
+    std::erase(want, ' ');
+    EXPECT_EQ(out, want) << mark;
+  }
+}
+
 TEST(PdfLayout, RenderGapsDigitsAndLines) {
   auto run = [](std::string t, double x, double y = 700, double w = 5, double fs = 10) {
     return textRun{std::move(t), x, y, w, fs};
@@ -334,6 +456,20 @@ TEST(PdfText, TwoColumnsComeColumnByColumn) {
   EXPECT_LT(lineOf(*text, "before dusk."), lineOf(*text, "Beta orchard journal"));
   EXPECT_EQ(lineOf(*text, "before dusk.") + 1, lineOf(*text, "Beta orchard journal"));
   EXPECT_NE(text->find("second Saturday.\n\n"), std::string::npos);
+}
+
+// LibreOffice, two columns 22 units apart under a full-width title, a
+// centred page number below.
+TEST(PdfText, NarrowGutterUnderATitleReadsByColumn) {
+  auto spaced = extract::PDFTextSpaced(pdf("two-columns-narrow.pdf"));
+  ASSERT_TRUE(spaced) << spaced.error().message;
+  EXPECT_EQ(spaced->rfind("港口工作纪要 Harbour notes\n北码头的驳船", 0), 0u) << *spaced;
+  EXPECT_EQ(lineOf(*spaced, "有费用。") + 1, lineOf(*spaced, "果园日志记录了南坡")) << *spaced;
+  EXPECT_NE(spaced->find("上出售。\n1\n\n"), std::string::npos) << *spaced;
+  // A clause that wraps in the right column comes out whole for the index.
+  auto text = extract::Text(pdf("two-columns-narrow.pdf"));
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_NE(text->find("采摘工把竹篮装满以后沿着梯田搬到河边的榨汁棚"), std::string::npos) << *text;
 }
 
 TEST(PdfText, OrderAndPhoneNumbersStayWhole) {

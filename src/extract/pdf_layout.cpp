@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace extract {
 namespace {
@@ -85,6 +87,182 @@ void stableSortAny(std::vector<size_t>& v, Less less) {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Runs that may stand in a gutter without closing it. Spaces and empty
+// runs show nothing: the reader puts a space run in the gap after a word,
+// and when the next word stands across a narrow gutter that space spans
+// it. The Chinese comma and full stops may hang past the column's edge
+// into the gutter (hanging punctuation), their ink in one corner of a
+// full-width box.
+bool blank(const textRun& r) {
+  const std::string& t = r.text;
+  if (t.size() == 1) return t[0] == ' ';
+  if (t.size() == 3 && (t == "\u3001" || t == "\u3002" || t == "\uFF0C" || t == "\uFF0E")) return true;
+  return t.find_first_not_of(' ') == std::string::npos;
+}
+
+// Most blocks have no gap at all; a coarse look finds that in linear time.
+// Marks the whole units of x inside some run (skipping blank ones when
+// asked) and returns the longest stretch of unmarked units plus 2, which
+// no empty strip between runs can exceed. +inf when the block is too wide
+// for the count, or holds numbers it cannot place.
+constexpr double kCoarseUnits = 65536;
+
+double widestGapBound(std::span<const textRun> runs, bool skipBlank) {
+  double lo = kInf, hi = -kInf;
+  for (const auto& r : runs) {
+    if (std::isnan(r.x) || std::isnan(rightEdge(r)) || (skipBlank && blank(r))) continue;
+    lo = std::min(lo, r.x);
+    hi = std::max(hi, rightEdge(r));
+  }
+  if (!(hi - lo >= 0 && hi - lo <= kCoarseUnits)) return kInf;
+  const auto units = static_cast<size_t>(hi - lo) + 2;
+  std::vector<int> cover(units + 1, 0);
+  for (const auto& r : runs) {
+    if (std::isnan(r.x) || std::isnan(rightEdge(r)) || (skipBlank && blank(r))) continue;
+    const double a = std::ceil(r.x - lo), b = std::floor(rightEdge(r) - lo);
+    if (!(b > a)) continue;
+    cover[static_cast<size_t>(a)]++;
+    cover[static_cast<size_t>(b)]--;
+  }
+  size_t longest = 0, stretch = 0;
+  int depth = 0;
+  for (size_t u = 0; u < units; ++u) {
+    depth += cover[u];
+    stretch = depth > 0 ? 0 : stretch + 1;
+    longest = std::max(longest, stretch);
+  }
+  return static_cast<double>(longest) + 2;
+}
+
+// A line of a block: its highest and lowest baseline, right edge and
+// largest font size.
+struct LineSpan {
+  double top, bottom, right, size;
+};
+
+// The lines of the runs picked by idx, top to bottom: sorted by height,
+// a run within kLineTolerance of the previous one joins its line. Blank
+// runs and runs with a NaN height (which cannot be ordered) are left out.
+std::vector<LineSpan> linesOf(std::span<const textRun> runs, const std::vector<size_t>& idx) {
+  std::vector<LineSpan> shown;  // one per run: its height twice, right edge, size
+  shown.reserve(idx.size());
+  for (size_t i : idx) {
+    const textRun& r = runs[i];
+    if (!std::isnan(r.y) && !blank(r)) shown.push_back({r.y, r.y, rightEdge(r), r.fontSize});
+  }
+  // Runs mostly come top to bottom already.
+  auto higher = [](const LineSpan& a, const LineSpan& b) { return a.top > b.top; };
+  if (!std::is_sorted(shown.begin(), shown.end(), higher)) std::stable_sort(shown.begin(), shown.end(), higher);
+  std::vector<LineSpan> lines;
+  for (const auto& r : shown) {
+    if (lines.empty() || !(lines.back().bottom - r.top <= kLineTolerance)) {
+      lines.push_back(r);
+    } else {
+      lines.back().bottom = r.top;
+      lines.back().right = std::max(lines.back().right, r.right);
+      lines.back().size = std::max(lines.back().size, r.size);
+    }
+  }
+  return lines;
+}
+
+// One side of a candidate gutter: how many of its lines lie at the height
+// of the other side, and how many of those run to the side's right edge.
+struct SideLines {
+  size_t beside = 0, full = 0;
+};
+
+SideLines sideLines(const std::vector<LineSpan>& lines, double lo, double hi, double sideRight, double reach) {
+  SideLines s;
+  for (const auto& l : lines) {
+    if (!(l.bottom >= lo - kLineTolerance && l.top <= hi + kLineTolerance)) continue;
+    ++s.beside;
+    if (l.right >= sideRight - reach) ++s.full;
+  }
+  return s;
+}
+
+double spanOf(std::span<const textRun> runs, const std::vector<size_t>& idx, double& right) {
+  double lo = kInf;
+  right = -kInf;
+  for (size_t i : idx) {
+    if (blank(runs[i])) continue;
+    if (runs[i].x < lo) lo = runs[i].x;
+    if (rightEdge(runs[i]) > right) right = rightEdge(runs[i]);
+  }
+  return right - lo;
+}
+
+// Columns of text, not a table or a listing: both sides wide, side by side
+// over several lines, and mostly filled to their right edge as set prose
+// is (a table's cells and a listing's lines end anywhere).
+bool looksLikeColumns(std::span<const textRun> runs, const std::vector<size_t>& left,
+                      const std::vector<size_t>& right, double span) {
+  double leftRight = 0, rightRight = 0;
+  const double leftSpan = spanOf(runs, left, leftRight);
+  const double rightSpan = spanOf(runs, right, rightRight);
+  if (!(leftSpan >= kMinColumnShare * span) || !(rightSpan >= kMinColumnShare * span)) return false;
+  const auto leftLines = linesOf(runs, left);
+  const auto rightLines = linesOf(runs, right);
+  if (leftLines.empty() || rightLines.empty()) return false;
+  const double lo = std::max(leftLines.back().bottom, rightLines.back().bottom);
+  const double hi = std::min(leftLines.front().top, rightLines.front().top);
+  auto enough = [](SideLines s) {
+    return s.beside >= kMinColumnLines && static_cast<double>(s.full) >= kFullLineShare * static_cast<double>(s.beside);
+  };
+  return enough(sideLines(leftLines, lo, hi, leftRight, kColumnReach * leftSpan)) &&
+         enough(sideLines(rightLines, lo, hi, rightRight, kColumnReach * rightSpan));
+}
+
+// Cuts a block into bands, top to bottom, at the empty horizontal strips
+// where the baseline gap exceeds both kBandGapFactor × the median line
+// pitch and kBandGapSizes × the smaller font size of the lines on either
+// side (where columns' lines are offset, the pitch between the page's
+// lines is a fraction of a column's line pitch), keeping at most kMaxBands - 1 cuts, the widest. Runs keep their order
+// within a band; runs with a NaN height go to the first band.
+std::vector<textBlock> cutBands(std::span<const textRun> runs) {
+  std::vector<size_t> all(runs.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const auto lines = linesOf(runs, all);
+  if (lines.size() < 3) return {};
+
+  std::vector<double> pitches;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const double d = lines[i].bottom - lines[i + 1].top;
+    if (!std::isnan(d)) pitches.push_back(d);
+  }
+  if (pitches.empty()) return {};
+  std::nth_element(pitches.begin(), pitches.begin() + static_cast<long>(pitches.size() / 2), pitches.end());
+  const double limit = kBandGapFactor * pitches[pitches.size() / 2];
+
+  std::vector<std::pair<double, size_t>> cuts;  // gap, line above the cut
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const double d = lines[i].bottom - lines[i + 1].top;
+    const double size = std::min(lines[i].size, lines[i + 1].size);
+    if (d > limit && !(d <= kBandGapSizes * size)) cuts.push_back({d, i});
+  }
+  if (cuts.empty()) return {};
+  if (cuts.size() >= kMaxBands) {
+    std::stable_sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    cuts.resize(kMaxBands - 1);
+    std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  }
+  std::vector<double> at;  // cut heights, descending
+  for (const auto& c : cuts) at.push_back(lines[c.second].bottom / 2 + lines[c.second + 1].top / 2);
+
+  std::vector<textBlock> bands(at.size() + 1);
+  for (const auto& r : runs) {
+    size_t band = 0;
+    if (!std::isnan(r.y)) {
+      band = static_cast<size_t>(std::partition_point(at.begin(), at.end(), [&](double c) { return c > r.y; }) -
+                                 at.begin());
+    }
+    bands[band].push_back(r);
+  }
+  std::erase_if(bands, [](const textBlock& b) { return b.empty(); });
+  return bands;
+}
+
 }  // namespace
 
 double pageWidth(double mediaBoxWidth, std::span<const textRun> runs) {
@@ -108,6 +286,9 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
     return blocks;
   };
   if (depth >= kSplitDepth || width < kMinSplitWidth || runs.size() < kMinSplitRuns) return whole();
+
+  // No strip as wide as the narrowest gutter anywhere: nothing to search.
+  if (widestGapBound(runs, false) < kGutterWidths[std::size(kGutterWidths) - 1]) return whole();
 
   const double minX = smallestX(runs);
   const double maxRight = largestRight(runs);
@@ -136,6 +317,113 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
     }
   }
   return whole();
+}
+
+namespace {
+
+// splitColumns without copying a block that stays whole: appends the
+// columns to blocks and answers true, or answers false.
+bool columnsOf(std::span<const textRun> runs, int depth, std::vector<textBlock>& blocks) {
+  auto whole = [] { return false; };
+  if (depth >= kSplitDepth || runs.size() < kMinSplitRuns) return whole();
+  const double span = blockSpan(runs);
+  if (!(span >= kMinSplitWidth) || widestGapBound(runs, true) < kNarrowGutter) return whole();
+  const double minX = smallestX(runs);
+
+  // Empty vertical strips: gaps in the projection of the shown runs on
+  // the x axis.
+  std::vector<std::pair<double, double>> xs;  // x, right edge
+  xs.reserve(runs.size());
+  for (const auto& r : runs) {
+    if (!blank(r) && !std::isnan(r.x) && !std::isnan(rightEdge(r))) xs.push_back({r.x, rightEdge(r)});
+  }
+  std::sort(xs.begin(), xs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The pieces between them must all be column-wide: a table's columns
+  // are narrow pieces.
+  if (xs.empty()) return whole();
+  std::vector<std::pair<double, double>> gaps;  // left edge, width
+  double reach = -kInf, pieceStart = xs[0].first;
+  auto pieceTooNarrow = [&] { return !(reach - pieceStart >= kMinColumnShare * span); };
+  for (size_t i = 0; i < xs.size(); ++i) {
+    if (i > 0 && xs[i].first > reach) {
+      const double w = xs[i].first - reach;
+      const double at = reach - minX;
+      if (w >= kNarrowGutter) {
+        if (pieceTooNarrow()) return whole();
+        pieceStart = xs[i].first;
+        if (at >= kGutterWindowLo * span && at <= kGutterWindowHi * span - kNarrowGutter) gaps.push_back({reach, w});
+      }
+    }
+    reach = std::max(reach, xs[i].second);
+  }
+  if (gaps.empty() || pieceTooNarrow()) return whole();
+  std::stable_sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+
+  for (size_t k = 0; k < gaps.size() && k < kMaxColumnTests; ++k) {
+    const double e = gaps[k].first;
+    std::vector<size_t> left, right;
+    // A blank run or a hanging mark goes with the side it starts on.
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const textRun& r = runs[i];
+      ((blank(r) ? r.x : rightEdge(r)) <= e + kLeftSideSlack ? left : right).push_back(i);
+    }
+    if (left.empty() || right.empty() || !looksLikeColumns(runs, left, right, span)) continue;
+    textBlock l, r;
+    for (size_t i : left) l.push_back(runs[i]);
+    for (size_t i : right) r.push_back(runs[i]);
+    if (!columnsOf(l, depth + 1, blocks)) blocks.push_back(std::move(l));
+    if (!columnsOf(r, depth + 1, blocks)) blocks.push_back(std::move(r));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth) {
+  std::vector<textBlock> blocks;
+  if (!columnsOf(runs, depth, blocks)) blocks.emplace_back(runs.begin(), runs.end());
+  return blocks;
+}
+
+std::vector<textBlock> splitPage(std::span<const textRun> runs, double width) {
+  auto blocks = splitByGutter(runs, 0, width);
+  if (blocks.size() > 1 || !(width >= kMinSplitWidth) || runs.size() < kMinSplitRuns) return blocks;
+  std::vector<textBlock> out;
+  if (columnsOf(runs, 0, out)) return out;
+
+  // Adjacent bands are split together while they share a gutter, so that
+  // paragraph breaks that happen to line up across the columns do not
+  // cut the columns into pieces.
+  auto bands = cutBands(runs);
+  if (bands.size() < 2) return blocks;
+  bool split = false;
+  textBlock group = std::move(bands[0]);
+  std::vector<textBlock> groupBlocks;
+  bool groupSplit = columnsOf(group, 0, groupBlocks);
+  auto flush = [&] {
+    split = split || groupSplit;
+    if (!groupSplit) groupBlocks.push_back(std::move(group));
+    for (auto& b : groupBlocks) out.push_back(std::move(b));
+    groupBlocks.clear();
+  };
+  for (size_t b = 1; b < bands.size(); ++b) {
+    textBlock joined = group;
+    joined.insert(joined.end(), bands[b].begin(), bands[b].end());
+    std::vector<textBlock> joinedBlocks;
+    if (columnsOf(joined, 0, joinedBlocks)) {
+      group = std::move(joined);
+      groupBlocks = std::move(joinedBlocks);
+      groupSplit = true;
+      continue;
+    }
+    flush();
+    group = std::move(bands[b]);
+    groupSplit = columnsOf(group, 0, groupBlocks);
+  }
+  flush();
+  // No columns anywhere: the page stays the one block it always was.
+  return split ? out : blocks;
 }
 
 void renderTextBlock(std::span<const textRun> block, std::string& out) {
@@ -181,7 +469,7 @@ void renderTextBlock(std::span<const textRun> block, std::string& out) {
 void layoutPage(std::span<const textRun> runs, double mediaBoxWidth, std::string& out) {
   if (runs.empty()) return;
   const double width = pageWidth(mediaBoxWidth, runs);
-  for (const auto& block : splitByGutter(runs, 0, width)) renderTextBlock(block, out);
+  for (const auto& block : splitPage(runs, width)) renderTextBlock(block, out);
   out += '\n';
 }
 

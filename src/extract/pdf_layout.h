@@ -33,6 +33,21 @@ inline constexpr double kLineTolerance = 2;      // y difference still on one li
 inline constexpr double kSpaceFactor = 0.3;      // gap wider than this × font size gets a space
 inline constexpr double kDefaultFontSize = 10;   // when neither run has a positive size
 
+// Pages the gutter rule above leaves whole: a title, caption, running head
+// or page number crosses the gutter, or the gutter is narrower than 26.
+// Such a page is cut into bands at wide empty horizontal strips, and a band
+// (or a run of adjacent bands) is split only where it looks like columns of
+// text, not like a table or a listing.
+inline constexpr double kBandGapFactor = 1.4;    // baseline gap over the median line pitch that cuts a band
+inline constexpr double kBandGapSizes = 1.5;     // and over the font size of the lines beside it
+inline constexpr size_t kMaxBands = 32;          // the widest cuts win; at most 4 blocks per band
+inline constexpr double kNarrowGutter = 8;       // narrowest gutter a band is split at
+inline constexpr size_t kMaxColumnTests = 16;    // candidate gutters tested per block, widest first
+inline constexpr size_t kMinColumnLines = 3;     // lines each side holds beside the other side
+inline constexpr double kMinColumnShare = 0.25;  // × block span, each side at least
+inline constexpr double kColumnReach = 0.25;     // × side span: a line ending this close to the side's right edge is full
+inline constexpr double kFullLineShare = 0.6;    // share of each side's lines that must be full
+
 // The MediaBox width when it is wider than kMinPageWidth, else the
 // rightmost run edge (0 when no run has a positive right edge).
 double pageWidth(double mediaBoxWidth, std::span<const textRun> runs);
@@ -44,10 +59,24 @@ double blockSpan(std::span<const textRun> runs);
 // each keeping the runs' order.
 std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, double width);
 
+// The blocks of one page, top to bottom: splitByGutter's when it splits
+// the page; otherwise the page's bands, each band or run of adjacent bands
+// split into columns where splitColumns finds them. At most 4 × kMaxBands
+// blocks; a page without columns comes back as one block.
+std::vector<textBlock> splitPage(std::span<const textRun> runs, double width);
+
+// Splits a block at the widest empty vertical strip of at least
+// kNarrowGutter units whose two sides look like columns of text: every
+// piece between such strips is a quarter of the block wide or more (a
+// table's columns are not), each side holds kMinColumnLines lines at the
+// height of the other side's lines, and most of its lines run to its
+// right edge. Sides are split again down to kSplitDepth.
+std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth);
+
 // Appends the block's lines, top to bottom, each ending in "\n".
 void renderTextBlock(std::span<const textRun> block, std::string& out);
 
-// One page: width, gutter split, every block rendered, then one empty line.
+// One page: width, splitPage, every block rendered, then one empty line.
 // Appends nothing when there are no runs.
 void layoutPage(std::span<const textRun> runs, double mediaBoxWidth, std::string& out);
 
