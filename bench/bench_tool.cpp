@@ -7,19 +7,27 @@
 //   bench_tool statwalk ROOT        time an lstat of every file under ROOT
 //   bench_tool latency DB           median and 95th percentile per search mode, and
 //                                   exact phrases against the plain phrase query
+//   bench_tool shortterms DB        short CJK terms and regex literals through the
+//                                   indexes, beside the scans they replace
+//   bench_tool duringrun IDLE FRESH ROOT
+//                                   searches on an idle index, then while a
+//                                   full-speed run writes FRESH from ROOT
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "extract/text.h"
 #include "platform/paths.h"
+#include "store/index_run.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -199,6 +207,105 @@ int latency(const std::string& db) {
   return 0;
 }
 
+// Median milliseconds of q searched rounds times.
+double medianMs(store::Store& s, const std::string& q, const store::SearchOpts& o, int rounds,
+                size_t* hits = nullptr) {
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    const auto t0 = Clock::now();
+    auto r = s.Search(q, o);
+    ms.push_back(since(t0) * 1000);
+    if (hits && r) *hits = r->size();
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+// Short CJK terms through the side index against the substring scan of
+// the same store (the side index marked incomplete for the baseline), and
+// regular expressions narrowed by their literals against one with none.
+int shortterms(const std::string& db) {
+  auto st = store::Store::Open(db);
+  if (!st) return 1;
+  auto& s = **st;
+  if (auto f = s.FillBigrams(); !f) return 1;
+  struct Q {
+    const char* label;
+    std::string query;
+    store::SearchMode mode;
+  };
+  const std::vector<Q> qs{
+      {"zh2_common", "合同", store::SearchMode::Normal},
+      {"zh2_list", "预算", store::SearchMode::Normal},
+      {"zh2_absent", "鑫淼", store::SearchMode::Normal},
+      {"zh1_common", "合", store::SearchMode::Normal},
+      {"zh4_ref", "收货人员", store::SearchMode::Normal},
+      {"zh3_ref", "收货人", store::SearchMode::Normal},
+      {"regex_literal", "(?i)quotation", store::SearchMode::Regex},
+      {"regex_code", "invoice \\d{5}", store::SearchMode::Regex},
+      {"regex_scan_ref", "[0-9]{40}", store::SearchMode::Regex},
+  };
+  for (const char* phase : {"indexed", "scan"}) {
+    if (std::string(phase) == "scan") {
+      (void)s.ExecForTesting("UPDATE bigram_fill SET upto=0");
+    }
+    for (const auto& q : qs) {
+      store::SearchOpts o;
+      o.Mode = q.mode;
+      o.Limit = 500;
+      o.WithContent = false;
+      size_t hits = 0;
+      const double ms = medianMs(s, q.query, o, 7, &hits);
+      std::printf("%s_%s_median_ms %.1f hits %zu\n", phase, q.label, ms, hits);
+    }
+  }
+  (void)s.ExecForTesting("UPDATE bigram_fill SET upto=9223372036854775807");
+  return 0;
+}
+
+// The same searches on an idle index and while a full-speed run writes a
+// fresh one from ROOT on another thread, through the store's API.
+int duringrun(const std::string& idleDb, const std::string& freshDb, const std::string& root) {
+  const std::vector<std::string> queries{"invoice", "合同", "收货人", "warehouse"};
+  store::SearchOpts o;
+  o.Limit = 500;
+  o.WithContent = false;
+  auto idle = store::Store::Open(idleDb);
+  if (!idle) return 1;
+  std::vector<double> idleMs;
+  for (int i = 0; i < 5; ++i) {
+    for (const auto& q : queries) idleMs.push_back(medianMs(**idle, q, o, 1));
+  }
+  (void)(*idle)->Close();
+  fs::remove(freshDb);
+  fs::remove(freshDb + "-wal");
+  fs::remove(freshDb + "-shm");
+  auto fresh = store::Store::Open(freshDb);
+  if (!fresh) return 1;
+  std::atomic<bool> done{false};
+  std::thread run([&] {
+    store::IndexOptions opts;
+    opts.roots = {root};
+    opts.fullSpeed = true;
+    (*fresh)->IndexRoots(opts);
+    done = true;
+  });
+  std::vector<double> runMs;
+  while (!done.load()) {
+    for (const auto& q : queries) runMs.push_back(medianMs(**fresh, q, o, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  run.join();
+  std::sort(idleMs.begin(), idleMs.end());
+  std::sort(runMs.begin(), runMs.end());
+  if (runMs.empty()) runMs.push_back(0);
+  const double a = idleMs[idleMs.size() / 2], b = runMs[runMs.size() / 2];
+  std::printf("during_run_searches %zu\nidle_median_ms %.1f\nduring_run_median_ms %.1f\n"
+              "during_run_p95_ms %.1f\nduring_run_vs_idle %.2f\n",
+              runMs.size(), a, b, runMs[runMs.size() * 95 / 100], a > 0 ? b / a : 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +313,10 @@ int main(int argc, char** argv) {
   if (a.size() == 3 && a[0] == "baseline") return baseline(a[1], a[2]);
   if (a.size() == 2 && a[0] == "statwalk") return statwalk(a[1]);
   if (a.size() == 2 && a[0] == "latency") return latency(a[1]);
-  std::fprintf(stderr, "usage: bench_tool baseline DB ROOT | statwalk ROOT | latency DB\n");
+  if (a.size() == 2 && a[0] == "shortterms") return shortterms(a[1]);
+  if (a.size() == 4 && a[0] == "duringrun") return duringrun(a[1], a[2], a[3]);
+  std::fprintf(stderr,
+               "usage: bench_tool baseline DB ROOT | statwalk ROOT | latency DB | shortterms DB |"
+               " duringrun IDLE_DB FRESH_DB ROOT\n");
   return 2;
 }

@@ -58,6 +58,10 @@ echo "statwalk_s $walk_s (runs: ${walk_all[*]})"
 echo "rerun_vs_statwalk $(awk -v a="$re_s" -v b="$walk_s" 'BEGIN{printf "%.2f", (b>0)?a/b:0}')"
 
 $tool latency "$work/index.db"
+# Short CJK terms and regex literals, each beside the scan it replaces.
+$tool shortterms "$work/index.db"
+# Searches while a full-speed run writes, beside the same on the idle index.
+$tool duringrun "$work/index.db" "$work/during.db" "$work/corpus"
 
 if [ -z "${SKIP_RECOLL:-}" ] && command -v recollindex >/dev/null; then
   conf="$work/recoll"

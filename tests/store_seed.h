@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/bigram.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 #include "store/writer.h"
@@ -39,6 +40,7 @@ inline common::Result<int64_t> queryInt(const std::string& dbPath, const std::st
                                         const std::vector<std::string>& params = {}) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  (void)store::registerBigramTokenizer(db);  // to read the side index
   common::Result<int64_t> out = -1;
   {
     auto st = store::sql::Stmt::prepare(db, sql);
@@ -56,6 +58,16 @@ inline common::Result<int64_t> queryInt(const std::string& dbPath, const std::st
   }
   sqlite3_close(db);
   return out;
+}
+
+// Both full-text tables agree with the rows of files: FTS5's own check,
+// which with rank 1 compares against the external content.
+inline void expectIndexesInStep(const std::string& dbPath) {
+  for (const char* t : {"fts", "bigrams"}) {
+    auto r = queryInt(dbPath, std::string("INSERT INTO ") + t + "(" + t +
+                                  ", rank) VALUES('integrity-check', 1)");
+    EXPECT_TRUE(r) << t << ": " << r.error().message;
+  }
 }
 
 }  // namespace testutil

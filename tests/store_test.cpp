@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -312,6 +314,171 @@ TEST(Store, CountsWhileWritingFromSeveralThreads) {
   for (auto& t : readers) t.join();
   EXPECT_EQ(*s->Count(), 500);
   EXPECT_GT(counted.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void touchLater(const std::string& path, int seconds) {
+  const auto t = std::filesystem::last_write_time(path);
+  std::filesystem::last_write_time(path, t + std::chrono::seconds(seconds));
+}
+
+std::vector<std::string> pathsOf(store::Store& s, const std::string& q,
+                                 const store::SearchOpts& o = {}) {
+  auto r = s.Search(q, o);
+  EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
+  std::vector<std::string> out;
+  if (r) {
+    for (const auto& h : *r) out.push_back(h.Path);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Runs that add, change and remove files keep both full-text tables in
+// step with the rows, and short terms find the current texts.
+TEST(ShortTermIndex, InStepThroughInsertUpdateDeleteAndReRun) {
+  TempDir dir, tree;
+  auto s = openIn(dir);
+  const std::string db = dir.file("index.db");
+  auto run = [&] {
+    auto out = s->IndexRoots({.roots = {tree.path()}});
+    EXPECT_FALSE(out.error);
+    testutil::expectIndexesInStep(db);
+  };
+  tree.write("a.txt", "采购合同 甲方");
+  tree.write("发票/b.txt", "发票已开具");
+  tree.write("c.txt", "カタカナ 서울");
+  run();
+  EXPECT_EQ(pathsOf(*s, "合同"), std::vector<std::string>{tree.file("a.txt")});
+  EXPECT_EQ(pathsOf(*s, "发票"), std::vector<std::string>{tree.file("发票/b.txt")});
+  EXPECT_EQ(pathsOf(*s, "울"), std::vector<std::string>{tree.file("c.txt")});
+
+  touchLater(tree.write("a.txt", "工资条 已发放"), 10);
+  std::filesystem::remove(tree.file("发票/b.txt"));
+  run();
+  EXPECT_TRUE(pathsOf(*s, "合同").empty());
+  EXPECT_TRUE(pathsOf(*s, "发票").empty());
+  EXPECT_EQ(pathsOf(*s, "工资"), std::vector<std::string>{tree.file("a.txt")});
+  run();  // unchanged
+  EXPECT_EQ(pathsOf(*s, "工资 发放"), std::vector<std::string>{tree.file("a.txt")});
+}
+
+// An index made before the side index existed: opening adds the table
+// empty, short terms are scanned until a run has filled it, and then
+// answered from it with the same hits.
+TEST(ShortTermIndex, IndexFromBeforeIsUpgradedByTheNextRun) {
+  TempDir dir;
+  const std::string db = dir.file("index.db");
+  {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    const char* old =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE files(\nid INTEGER PRIMARY KEY,\npath TEXT UNIQUE NOT NULL,\n"
+        "name TEXT NOT NULL,\next TEXT NOT NULL,\nmtime INTEGER NOT NULL,\n"
+        "size INTEGER NOT NULL,\ncontent TEXT NOT NULL DEFAULT ''\n);"
+        "CREATE VIRTUAL TABLE fts USING fts5(\nname, content, content=files, content_rowid=id, "
+        "tokenize='trigram'\n);"
+        "CREATE TABLE vecs(\nfile_id INTEGER PRIMARY KEY,\nvec BLOB NOT NULL\n);";
+    ASSERT_TRUE(store::sql::exec(h, old));
+    for (int i = 0; i < 600; ++i) {
+      auto ins = store::sql::Stmt::prepare(
+          h, "INSERT INTO files(path, name, ext, mtime, size, content) VALUES(?,?,'.txt',1,1,?)");
+      const std::string name = std::to_string(i) + (i % 3 ? "报告.txt" : "notes.txt");
+      ins->bind(1, "/old/" + name).bind(2, name).bind(3, i % 5 ? "盘点 stock" : "合同 contract");
+      ASSERT_TRUE(ins->run());
+    }
+    ASSERT_TRUE(store::sql::exec(h, "INSERT INTO fts(fts) VALUES('rebuild')"));
+    sqlite3_close(h);
+  }
+  // Read-only, as the command line searches: no side table yet, scanned.
+  {
+    auto ro = store::Store::Open(db, store::OpenMode::ReadOnly);
+    ASSERT_TRUE(ro) << ro.error().message;
+    EXPECT_EQ(pathsOf(**ro, "合同", {.Limit = 2000}).size(), 120u);
+  }
+  auto s = openIn(dir);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT upto FROM bigram_fill").value_or(-1), 0);
+  const auto scanned = pathsOf(*s, "合同", {.Limit = 2000});
+  const auto scannedName = pathsOf(*s, "报告", {.Limit = 2000, .Scope = "name"});
+  EXPECT_EQ(scanned.size(), 120u);
+  EXPECT_EQ(scannedName.size(), 400u);
+
+  // A run over other roots fills it in batches, the rows above the
+  // covered ones included.
+  TempDir tree;
+  tree.write("new.txt", "新的合同");
+  auto out = s->IndexRoots({.roots = {tree.path()}});
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT upto = 9223372036854775807 FROM bigram_fill").value_or(-1), 1);
+  testutil::expectIndexesInStep(db);
+  auto expected = scanned;
+  expected.push_back(tree.file("new.txt"));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pathsOf(*s, "合同", {.Limit = 2000}), expected);
+  EXPECT_EQ(pathsOf(*s, "报告", {.Limit = 2000, .Scope = "name"}), scannedName);
+  auto again = s->FillBigrams();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, 0);
+}
+
+// Searches and counts read the last commit on a connection of their own:
+// a writer's open transaction, even on the same thread, neither blocks
+// them nor shows through.
+TEST(ReadConnection, SearchesSeeCommittedRowsWhileAWriterHoldsItsTransaction) {
+  TempDir dir;
+  auto s = openIn(dir);
+  testutil::seed(*s, {{"/a/合同.txt", "committed 合同 text"}});
+  auto w = store::Writer::Begin(*s);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w->Upsert("/a/new.txt", "uncommitted 合同 text", 1, 1));
+  for (const char* q : {"合同", "committed", "text 合同", "uncommitted"}) {
+    auto r = s->Search(q, {});
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->size(), std::string(q) == "uncommitted" ? 0u : 1u) << q;
+  }
+  EXPECT_EQ(*s->Count(), 1);
+  ASSERT_TRUE(w->Commit());
+  EXPECT_EQ(*s->Count(), 2);
+  EXPECT_EQ(pathsOf(*s, "合同"), (std::vector<std::string>{"/a/new.txt", "/a/合同.txt"}));
+}
+
+// Closing the store while searches and a run go on: every call either
+// completes or fails with an error, none touches a closed connection.
+TEST(ReadConnection, CloseDuringSearchesAndARun) {
+  TempDir dir, tree;
+  auto s = openIn(dir);
+  for (int i = 0; i < 400; ++i) tree.write(std::to_string(i) + ".txt", "合同 invoice " + std::to_string(i));
+  std::atomic<bool> closed{false};
+  std::atomic<int> failedAfterClose{0};
+  std::vector<std::thread> searchers;
+  for (auto mode : {store::SearchMode::Normal, store::SearchMode::Regex, store::SearchMode::Semantic}) {
+    searchers.emplace_back([&, mode] {
+      for (;;) {
+        const bool wasClosed = closed.load();
+        store::SearchOpts o;
+        o.Mode = mode;
+        auto r = s->Search(mode == store::SearchMode::Regex ? "invoice \\d+" : "合同", o);
+        auto n = s->Count();
+        if (wasClosed) {
+          EXPECT_FALSE(r);
+          EXPECT_FALSE(n);
+          ++failedAfterClose;
+          return;
+        }
+      }
+    });
+  }
+  std::thread runner([&] { s->IndexRoots({.roots = {tree.path()}, .fullSpeed = true}); });
+  while (s->Count().value_or(0) < 200) std::this_thread::yield();
+  ASSERT_TRUE(s->Close());
+  closed = true;
+  runner.join();
+  for (auto& t : searchers) t.join();
+  EXPECT_EQ(failedAfterClose.load(), 3);
 }
 
 }  // namespace

@@ -413,6 +413,10 @@ Status IndexRun::removeVanished() {
 }
 
 void IndexRun::backfill() {
+  // An index made before the side index of short terms gets it filled here.
+  if (auto f = store_.FillBigrams(); !f) {
+    store_.logf("短词索引补建失败：%s", f.error().message.c_str());
+  }
   if (auto b = store_.BackfillVectors(); !b) {
     store_.logf("语义向量补建失败：%s", b.error().message.c_str());
   }

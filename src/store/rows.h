@@ -23,6 +23,15 @@ common::Status upsertFile(Conn& c, const std::string& path, std::string_view con
                           int64_t mtime, int64_t size, const std::string* vecBlob);
 // Deletes one file (only m.ID is used).
 common::Status deleteFile(Conn& c, const FileMeta& m);
+// bigram_fill.upto once the side index covers every row.
+inline constexpr int64_t kBigramsComplete = INT64_MAX;
+
+// Adds up to rows rows above the covered ones to the side index and
+// returns how many; 0 once it covers every row, which it then records.
+common::Result<int64_t> fillBigramsBatch(Conn& c, int64_t rows);
+// Whether short terms can be answered from the side index.
+common::Result<bool> bigramsComplete(Conn& c);
+
 // Stores the encoded meaning vectors of one file.
 common::Status storeVecBlob(Conn& c, int64_t id, const std::string& blob);
 

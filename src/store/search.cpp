@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common/utf8.h"
+#include "store/bigram.h"
 #include "store/fts_terms.h"
 #include "store/phrase.h"
 #include "store/regex.h"
@@ -27,6 +28,13 @@ const char* const kSelectFts =
     "SELECT f.id, f.path, f.name, f.ext, f.mtime, f.size, f.content\n"
     "\t\t   FROM fts JOIN files f ON f.id = fts.rowid\n"
     "\t\t  WHERE fts MATCH ?";
+
+// Short CJK terms alone: the side index drives, in row id order as a scan
+// of files would find them.
+const char* const kSelectBigrams =
+    "SELECT f.id, f.path, f.name, f.ext, f.mtime, f.size, f.content\n"
+    "\t\t   FROM bigrams JOIN files f ON f.id = bigrams.rowid\n"
+    "\t\t  WHERE bigrams MATCH ?";
 
 const char* const kSelectFiles =
     "SELECT f.id, f.path, f.name, f.ext, f.mtime, f.size, f.content FROM files f WHERE 1=1";
@@ -116,14 +124,29 @@ void addFilters(std::string& sql, std::vector<sql::Arg>& args, const SearchOpts&
   }
 }
 
+namespace {
+
+// A short CJK term as a query of the side index. A single character is the
+// first of a stored pair, or the last of its run stored alone: a prefix.
+std::string bigramPhrase(const std::string& term, std::string_view scope) {
+  std::string p = ftsPhrase(term, scope);
+  if (common::countChars(term) == 1) p += '*';
+  return p;
+}
+
+}  // namespace
+
 Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpts& opts) {
   if (opts.Mode == SearchMode::Regex) return regexSearch(query, opts);
   if (opts.Mode == SearchMode::Semantic) return semanticSearch(query, opts);
 
+  auto c = acquireRead();
+  if (!c) return std::unexpected(c.error());
   // Terms of three or more characters go to the full-text index; shorter
-  // ones are found as substrings of the rows.
-  std::vector<std::string> longTerms, shortTerms;
-  std::string match;
+  // CJK ones to the side index once it covers every row; other short ones
+  // are found as substrings of the rows.
+  std::vector<std::string> terms;
+  std::string match, bigramMatch;
   if (opts.Mode == SearchMode::Fts) {
     match = common::trimSpace(query);
     if (const auto shortOnes = shortFtsTerms(match); !shortOnes.empty()) {
@@ -134,36 +157,59 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
               "; use the normal mode",
           kShortFtsTerms});
     }
+  } else if (opts.Mode == SearchMode::Exact) {
+    if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);
   } else {
-    std::vector<std::string> terms;
-    if (opts.Mode == SearchMode::Exact) {
-      if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);
-    } else {
-      terms = splitFields(query);
+    terms = splitFields(query);
+  }
+  std::vector<std::string> shortTerms;
+  std::optional<bool> bigramsReady;
+  for (auto& t : terms) {
+    if (common::countChars(t) >= kTrigram) {
+      if (!match.empty()) match += ' ';
+      match += ftsPhrase(t, opts.Scope);
+      continue;
     }
-    for (auto& t : terms) {
-      if (common::countChars(t) >= kTrigram) {
-        if (!match.empty()) match += ' ';
-        match += ftsPhrase(t, opts.Scope);
-        longTerms.push_back(std::move(t));
-      } else {
-        shortTerms.push_back(std::move(t));
+    if (isBigramTerm(t)) {
+      if (!bigramsReady) {
+        auto ready = detail::bigramsComplete(*c);
+        if (!ready) return std::unexpected(ready.error());
+        bigramsReady = *ready;
+      }
+      if (*bigramsReady) {
+        if (!bigramMatch.empty()) bigramMatch += ' ';
+        bigramMatch += bigramPhrase(t, opts.Scope);
+        continue;
       }
     }
+    shortTerms.push_back(std::move(t));
   }
-  if (match.empty() && shortTerms.empty()) return std::vector<Hit>{};
+  if (match.empty() && bigramMatch.empty() && shortTerms.empty()) return std::vector<Hit>{};
 
   std::string sql;
   std::vector<sql::Arg> args;
   if (!match.empty()) {
     sql = kSelectFts;
     args.emplace_back(match);
+    if (!bigramMatch.empty()) {
+      sql += " AND f.id IN (SELECT rowid FROM bigrams WHERE bigrams MATCH ?)";
+      args.emplace_back(bigramMatch);
+    }
+  } else if (!bigramMatch.empty()) {
+    sql = kSelectBigrams;
+    args.emplace_back(bigramMatch);
   } else {
     sql = kSelectFiles;
   }
   for (const auto& t : shortTerms) addShortTerm(sql, args, t, opts.Scope);
   addFilters(sql, args, opts);
-  sql += match.empty() ? " LIMIT ?" : " ORDER BY rank LIMIT ?";
+  if (!match.empty()) {
+    sql += " ORDER BY rank LIMIT ?";
+  } else if (!bigramMatch.empty()) {
+    sql += " ORDER BY bigrams.rowid LIMIT ?";
+  } else {
+    sql += " LIMIT ?";
+  }
   args.emplace_back(int64_t{effectiveLimit(opts)});
 
   const std::vector<std::string> snippetTerms = splitFields(query);
@@ -185,8 +231,6 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   };
 
   std::vector<Hit> hits;
-  auto c = acquire();
-  if (!c) return std::unexpected(c.error());
   auto done = sql::forEachRow(c->db(), sql, args, [&](const sql::Stmt& row) {
     Hit h = hitFromRow(row, opts.WithContent);
     h.Snippet = snippetOf(row.text(6));
@@ -242,11 +286,19 @@ Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const Sear
 
   std::string sql = kSelectFiles;
   std::vector<sql::Arg> args;
+  // Candidates through the trigram index when the pattern has literals;
+  // in row id order either way, so the limit keeps the same rows.
+  const std::string narrow = RegexPrefilter(query, opts.Scope);
+  if (!narrow.empty()) {
+    sql += " AND f.id IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
+    args.emplace_back(narrow);
+  }
   addFilters(sql, args, opts);
+  if (!narrow.empty()) sql += " ORDER BY f.id";
   const size_t limit = static_cast<size_t>(effectiveLimit(opts));
 
   std::vector<Hit> hits;
-  auto c = acquire();
+  auto c = acquireRead();
   if (!c) return std::unexpected(c.error());
   // With both scopes, the name and the content are matched each on its
   // own, so that ^ and $ anchor at the start and end of either (joined,

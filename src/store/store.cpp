@@ -12,6 +12,7 @@
 #include "common/strfmt.h"
 #include "common/utf8.h"
 #include "platform/paths.h"
+#include "store/bigram.h"
 #include "store/rows.h"
 #include "store/sqlite.h"
 
@@ -40,6 +41,21 @@ constexpr const char* kSchema[] = {
     "vec BLOB NOT NULL\n"
     ")",
 };
+
+// The side index of short CJK terms, beside the three tables above and
+// kept in step with files by the same writer. bigram_fill.upto is the
+// highest row id it covers; rows above it are filled in batches by the
+// next run, and short terms are searched by scanning until it is complete
+// (kBigramsComplete). A new, empty index is complete from the start.
+constexpr const char* kBigramSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS bigrams USING fts5(\n"
+    "name, content, content=files, content_rowid=id, tokenize='bigram', detail=column\n"
+    ");"
+    "CREATE TABLE IF NOT EXISTS bigram_fill(upto INTEGER NOT NULL);"
+    "INSERT INTO bigram_fill(upto) SELECT CASE WHEN EXISTS(SELECT 1 FROM files) THEN 0 "
+    "ELSE 9223372036854775807 END WHERE NOT EXISTS(SELECT 1 FROM bigram_fill);"
+    "COMMIT;";
 
 constexpr const char* kPragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=8000;";
@@ -125,6 +141,12 @@ void addFunctions(sqlite3* db) {
       nullptr, nullptr, nullptr);
 }
 
+// The functions and the tokenizer every connection of the store needs.
+common::Status prepareConnection(sqlite3* db) {
+  addFunctions(db);
+  return registerBigramTokenizer(db);
+}
+
 bool damagedCode(sqlite3* db) {
   const int rc = sqlite3_errcode(db) & 0xff;
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
@@ -172,8 +194,11 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path, OpenMode mod
   if (mode == OpenMode::ReadOnly) {
     auto db = openReadOnly(path);
     if (!db) return common::wrap("init: ", db.error());
-    addFunctions(*db);
-    return finishOpen(*db, path);
+    if (auto s = prepareConnection(*db); !s) {
+      sqlite3_close_v2(*db);
+      return common::wrap("init: ", s.error());
+    }
+    return finishOpen(*db, path, nullptr);
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
@@ -190,15 +215,35 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path, OpenMode mod
     sqlite3_close_v2(db);
     return std::unexpected(common::Error{"init: " + *why, kDamagedIndex});
   }
-  addFunctions(db);
+  if (auto s = prepareConnection(db); !s) return failInit(s.error());
   for (const char* stmt : kSchema) {
     if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
   }
-  return finishOpen(db, path);
+  if (auto s = sql::exec(db, kBigramSchema); !s) {
+    (void)sql::exec(db, "ROLLBACK");
+    return failInit(s.error());
+  }
+  // Searches and counts read on a connection of their own: in WAL mode they
+  // see the last commit and never wait for a run's open transaction.
+  sqlite3* reader = nullptr;
+  rc = sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    if (auto s = sql::exec(reader, "PRAGMA busy_timeout=8000"); !s) rc = SQLITE_ERROR;
+  }
+  if (rc == SQLITE_OK) {
+    if (auto s = prepareConnection(reader); !s) rc = SQLITE_ERROR;
+  }
+  if (rc != SQLITE_OK) {
+    common::Error e = sql::lastError(reader);
+    sqlite3_close_v2(reader);
+    return failInit(e);
+  }
+  return finishOpen(db, path, reader);
 }
 
-Result<std::unique_ptr<Store>> Store::finishOpen(sqlite3* db, const std::string& path) {
-  std::unique_ptr<Store> st(new Store(db, path));
+Result<std::unique_ptr<Store>> Store::finishOpen(sqlite3* db, const std::string& path,
+                                                 sqlite3* reader) {
+  std::unique_ptr<Store> st(new Store(db, path, reader));
   const std::string folder = std::filesystem::path(path).parent_path().string();
   st->userSynonyms_ = loadSynonymFile(folder.empty() ? std::string("synonyms.txt")
                                                      : platform::joinPath(folder, "synonyms.txt"));
@@ -231,11 +276,23 @@ Result<std::string> MoveDamagedAside(const std::string& path, int64_t unixSecond
 Store::~Store() { (void)Close(); }
 
 Status Store::Close() {
+  // Each connection is closed once its current user lets it go; the two
+  // locks are never held together.
+  int readRc = SQLITE_OK;
+  if (separateReader_) {
+    std::lock_guard lock(readMu_);
+    if (rdb_) {
+      readStmts_.clear();
+      readRc = sqlite3_close_v2(rdb_);
+      rdb_ = nullptr;
+    }
+  }
   std::lock_guard lock(connMu_);
   if (!db_) return {};
   stmts_.clear();  // finalize before closing
   int rc = sqlite3_close_v2(db_);
   db_ = nullptr;
+  if (rc == SQLITE_OK) rc = readRc;
   if (rc != SQLITE_OK) return common::fail(sqlite3_errstr(rc));
   return {};
 }
@@ -249,6 +306,14 @@ Result<detail::Conn> Store::acquire() {
   if (!db_) return common::fail(kClosed);
   sqlite3* db = db_;
   return detail::Conn(std::move(lock), db, stmts_);
+}
+
+Result<detail::Conn> Store::acquireRead() {
+  if (!separateReader_) return acquire();
+  std::unique_lock lock(readMu_);
+  if (!rdb_) return common::fail(kClosed);
+  sqlite3* db = rdb_;
+  return detail::Conn(std::move(lock), db, readStmts_);
 }
 
 Status Store::ExecForTesting(const std::string& sqlText) {
@@ -294,7 +359,7 @@ void Tx::Rollback() {
 }  // namespace detail
 
 Result<int64_t> Store::Count() {
-  auto c = acquire();
+  auto c = acquireRead();
   if (!c) return std::unexpected(c.error());
   auto st = sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM files");
   if (!st) return std::unexpected(st.error());
@@ -303,8 +368,24 @@ Result<int64_t> Store::Count() {
   return *row ? st->int64(0) : 0;
 }
 
+Result<int64_t> Store::FillBigrams() {
+  constexpr int64_t kFillBatch = 500;
+  int64_t added = 0;
+  for (;;) {
+    auto c = acquire();
+    if (!c) return std::unexpected(c.error());
+    auto tx = detail::Tx::Begin(std::move(*c));
+    if (!tx) return std::unexpected(tx.error());
+    auto n = detail::fillBigramsBatch(tx->conn(), kFillBatch);
+    if (!n) return std::unexpected(n.error());
+    if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
+    if (*n == 0) return added;
+    added += *n;
+  }
+}
+
 Result<std::string> Store::ContentOf(int64_t id) {
-  auto c = acquire();
+  auto c = acquireRead();
   if (!c) return std::unexpected(c.error());
   auto st = c->prepared("SELECT content FROM files WHERE id=?");
   if (!st) return std::unexpected(st.error());

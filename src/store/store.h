@@ -80,6 +80,11 @@ class Store {
   // The whole indexed text of one file, for hits searched without it.
   common::Result<std::string> ContentOf(int64_t id);
 
+  // Brings the side index of short CJK terms up to every row, in
+  // transactions of a few hundred rows (an index made before it existed);
+  // returns how many rows it added.
+  common::Result<int64_t> FillBigrams();
+
   // Computes vectors for every file without them; returns how many.
   common::Result<int64_t> BackfillVectors();
   common::Result<std::unordered_map<std::string, FileMeta>> Existing();
@@ -108,6 +113,9 @@ class Store {
   // Exclusive use of the connection for one statement, result set or
   // transaction.
   common::Result<detail::Conn> acquire();
+  // The same for the connection that searches and counts read on; the
+  // one connection when the store was opened read-only.
+  common::Result<detail::Conn> acquireRead();
 
   [[gnu::format(printf, 2, 3)]] void logf(const char* fmt, ...) const;
 
@@ -116,12 +124,21 @@ class Store {
                                                   const SearchOpts& opts);
   std::vector<std::string> expandTerms(std::string_view query) const;
 
-  Store(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-  static common::Result<std::unique_ptr<Store>> finishOpen(sqlite3* db, const std::string& path);
+  Store(sqlite3* db, std::string path, sqlite3* reader)
+      : db_(db), path_(std::move(path)), separateReader_(reader != nullptr), rdb_(reader) {}
+  static common::Result<std::unique_ptr<Store>> finishOpen(sqlite3* db, const std::string& path,
+                                                           sqlite3* reader);
 
   std::mutex connMu_;
   sqlite3* db_;  // null once closed; guarded by connMu_
   const std::string path_;  // the database file; its lock file lies beside it
+
+  // The read connection (WAL): searches and counts see the last commit
+  // while a run writes on db_.
+  const bool separateReader_;
+  std::mutex readMu_;
+  sqlite3* rdb_;                  // null once closed; guarded by readMu_
+  detail::StmtCache readStmts_;   // guarded by readMu_
 
   mutable std::mutex cfgMu_;
   std::shared_ptr<const LogFn> logf_;

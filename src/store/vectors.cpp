@@ -92,9 +92,12 @@ Result<std::vector<Hit>> Store::semanticSearch(const std::string& query, const S
     double score;
   };
   std::vector<scored> found;
-  // One hold of the connection for both reads, so no run commits between them.
-  auto c = acquire();
-  if (!c) return std::unexpected(c.error());
+  // One read transaction for both reads, so they see the same commit.
+  auto held = acquireRead();
+  if (!held) return std::unexpected(held.error());
+  auto tx = detail::Tx::Begin(std::move(*held));
+  if (!tx) return std::unexpected(tx.error());
+  detail::Conn* c = &tx->conn();
   {
     std::string sql = "SELECT f.id, v.vec FROM files f JOIN vecs v ON v.file_id = f.id WHERE 1=1";
     std::vector<sql::Arg> args;

@@ -1,11 +1,12 @@
 // The store's row statements: one file in, one file out, keeping the
-// external-content full-text table in step by hand.
+// external-content full-text tables (fts, bigrams) in step by hand.
 #include "platform/paths.h"
 #include "store/rows.h"
 #include "store/semantic.h"
 
 namespace store::detail {
 
+using common::Result;
 using common::Status;
 
 namespace {
@@ -29,6 +30,27 @@ Status insertFTS(Conn& c, int64_t id, std::string_view name,
 Status deleteFTS(Conn& c, int64_t id, std::string_view name,
                  std::string_view content) {
   return runPrepared(c, "INSERT INTO fts(fts, rowid, name, content) VALUES('delete',?,?,?)",
+                     [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
+}
+
+// The side index covers the rows up to this id (all, once complete).
+common::Result<int64_t> bigramsUpTo(Conn& c) {
+  auto st = c.prepared("SELECT upto FROM bigram_fill");
+  if (!st) return std::unexpected(st.error());
+  sql::Using use(**st);
+  auto row = use->step();
+  if (!row) return std::unexpected(row.error());
+  return *row ? use->int64(0) : 0;
+}
+
+Status insertBigrams(Conn& c, int64_t id, std::string_view name, std::string_view content) {
+  return runPrepared(c, "INSERT INTO bigrams(rowid, name, content) VALUES(?,?,?)",
+                     [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
+}
+
+Status deleteBigrams(Conn& c, int64_t id, std::string_view name, std::string_view content) {
+  return runPrepared(c,
+                     "INSERT INTO bigrams(bigrams, rowid, name, content) VALUES('delete',?,?,?)",
                      [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
 }
 
@@ -56,6 +78,8 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
   const std::string_view name = platform::baseName(path);
   const std::string ext = platform::extOf(name);
 
+  auto upto = bigramsUpTo(c);
+  if (!upto) return std::unexpected(upto.error());
   int64_t id = 0;
   std::string oldName, oldContent;
   bool found = false;
@@ -86,6 +110,9 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
     id = sqlite3_last_insert_rowid(db);
   } else {
     if (auto s = deleteFTS(c, id, oldName, oldContent); !s) return s;
+    if (id <= *upto) {
+      if (auto s = deleteBigrams(c, id, oldName, oldContent); !s) return s;
+    }
     if (auto s = runPrepared(c,
                              "UPDATE files SET name=?, ext=?, mtime=?, size=?, content=? WHERE id=?",
                              [&](sql::Stmt& st) {
@@ -97,6 +124,10 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
     }
   }
   if (auto s = insertFTS(c, id, name, content); !s) return s;
+  // Rows above the covered ids are added by the filling, in id order.
+  if (id <= *upto) {
+    if (auto s = insertBigrams(c, id, name, content); !s) return s;
+  }
   return storeVecBlob(c, id, vecBlob ? *vecBlob : encodeVecs(fileVectors(name, content)));
 }
 
@@ -116,12 +147,65 @@ Status deleteFile(Conn& c, const FileMeta& m) {
   auto byId = [&](const char* q) {
     return runPrepared(c, q, [&](sql::Stmt& st) { st.bind(1, m.ID); });
   };
+  auto upto = bigramsUpTo(c);
+  if (!upto) return std::unexpected(upto.error());
+  if (m.ID <= *upto) {
+    if (auto s = deleteBigrams(c, m.ID, name, content); !s) return s;
+  }
   Status first = deleteFTS(c, m.ID, name, content);
   Status second = byId("DELETE FROM vecs WHERE file_id=?");
   Status third = byId("DELETE FROM files WHERE id=?");
   if (!first) return first;
   if (!second) return second;
   return third;
+}
+
+}  // namespace store::detail
+
+namespace store::detail {
+
+Result<int64_t> fillBigramsBatch(Conn& c, int64_t rows) {
+  auto upto = bigramsUpTo(c);
+  if (!upto) return std::unexpected(upto.error());
+  if (*upto == kBigramsComplete) return 0;
+  int64_t last = 0, count = 0;
+  auto top = sql::forEachRow(c.db(),
+                             "SELECT count(*), max(id) FROM (SELECT id FROM files WHERE id > ? "
+                             "ORDER BY id LIMIT ?)",
+                             {*upto, rows}, [&](const sql::Stmt& r) {
+                               count = r.int64(0);
+                               last = r.int64(1);  // 0 for NULL: nothing left
+                               return false;
+                             });
+  if (!top) return std::unexpected(top.error());
+  if (last > *upto) {
+    if (auto s = runPrepared(c,
+                             "INSERT INTO bigrams(rowid, name, content) "
+                             "SELECT id, name, content FROM files WHERE id > ? AND id <= ?",
+                             [&](sql::Stmt& st) { st.bind(1, *upto).bind(2, last); });
+        !s) {
+      return std::unexpected(s.error());
+    }
+  }
+  const bool done = count == 0;
+  if (auto s = runPrepared(c, "UPDATE bigram_fill SET upto=?",
+                           [&](sql::Stmt& st) { st.bind(1, done ? kBigramsComplete : last); });
+      !s) {
+    return std::unexpected(s.error());
+  }
+  return count;
+}
+
+Result<bool> bigramsComplete(Conn& c) {
+  bool complete = false;
+  auto s = sql::forEachRow(c.db(), "SELECT upto FROM bigram_fill", {}, [&](const sql::Stmt& r) {
+    complete = r.int64(0) == kBigramsComplete;
+    return false;
+  });
+  // An index opened read-only may predate the side index.
+  if (!s) return s.error().message.rfind("no such table", 0) == 0 ? Result<bool>(false)
+                                                                  : std::unexpected(s.error());
+  return complete;
 }
 
 }  // namespace store::detail

@@ -1,0 +1,81 @@
+// Narrowing a regular-expression search through the trigram index: RE2's
+// prefilter gives the literal strings some of which any match must contain.
+#include <re2/filtered_re2.h>
+
+#include <algorithm>
+
+#include "common/utf8.h"
+#include "store/bigram.h"
+#include "store/regex.h"
+#include "store/search.h"
+
+namespace store {
+
+namespace {
+
+// More atoms than this make a query slower than the scan it saves.
+constexpr size_t kMaxAtoms = 16;
+
+// An atom the trigram index can look up with the same answer as the
+// prefilter's reasoning: three or more characters, each ASCII (whose case
+// folding the index shares) or without case (CJK). Other letters fold
+// differently in the two, and a line break may join name and content in
+// the empty scope.
+bool usableAtom(const std::string& atom) {
+  if (common::countChars(atom) < 3) return false;
+  for (size_t i = 0; i < atom.size();) {
+    const auto d = common::decodeAt(atom, i);
+    if (!d.valid || d.cp == '\n' || d.cp == '\r') return false;
+    if (d.cp >= 0x80 && !isBigramChar(d.cp)) return false;
+    i += d.len;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string RegexPrefilter(const std::string& query, std::string_view scope) {
+  re2::FilteredRE2 filter(3);
+  RE2::Options ro;
+  ro.set_log_errors(false);
+  int id = 0;
+  if (filter.Add(query, ro, &id) != RE2::NoError) return {};
+  std::vector<std::string> atoms;
+  filter.Compile(&atoms);
+  if (atoms.empty() || atoms.size() > kMaxAtoms) return {};
+
+  // The prefilter's formula is monotone in the atoms present. Atoms the
+  // index cannot look up count as present everywhere, which only widens.
+  std::vector<int> assumed, usable;
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    (usableAtom(atoms[i]) ? usable : assumed).push_back(static_cast<int>(i));
+  }
+  auto passes = [&](const std::vector<int>& present) {
+    std::vector<int> sorted = present;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> out;
+    filter.AllPotentials(sorted, &out);
+    return !out.empty();
+  };
+  if (usable.empty() || passes(assumed)) return {};  // no atom needed: scan
+
+  // An atom without which the formula fails is in every match; with none
+  // such, every match has at least one of the usable atoms.
+  std::vector<int> required;
+  for (int a : usable) {
+    std::vector<int> present = assumed;
+    for (int b : usable) {
+      if (b != a) present.push_back(b);
+    }
+    if (!passes(present)) required.push_back(a);
+  }
+  const std::vector<int>& chosen = required.empty() ? usable : required;
+  std::string expr;
+  for (int a : chosen) {
+    if (!expr.empty()) expr += required.empty() ? " OR " : " AND ";
+    expr += ftsPhrase(atoms[static_cast<size_t>(a)], scope);
+  }
+  return expr;
+}
+
+}  // namespace store
