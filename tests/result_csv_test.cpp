@@ -128,7 +128,7 @@ TEST(ReadablePath, Utf8KeptGbkDecoded) {
 
 TEST(TypeGroups, LabelsSummariesAndNames) {
   EXPECT_EQ(app::typeLabel(0), "全部文件类型");
-  EXPECT_EQ(app::typeLabel(1), "电子表格  [.xlsx; .xls; .xlsm; .xlsb; .et]");
+  EXPECT_EQ(app::typeLabel(1), "电子表格  [.xlsx; .xls; .xlsm; .xlsb; .et; .ods; .fods]");
   EXPECT_EQ(app::typeLabel(3), "PDF 文档  [.pdf]");
   const struct {
     app::TypeSelection sel;
