@@ -42,7 +42,8 @@ size_t stringPass(const std::string& path, const std::string& kind) {
     const std::string& name = zip->names()[i];
     std::string tail;
     if (kind == "docx" && name == "word/document.xml") tail = "</w:p>";
-    if (kind == "pptx" && name.starts_with("ppt/slides/") && name.ends_with(".xml")) tail = "</a:p>";
+    const bool slide = name.starts_with("ppt/slides/") || name.starts_with("ppt/notesSlides/");
+    if (kind == "pptx" && slide && name.ends_with(".xml")) tail = "</a:p>";
     if (kind == "epub" && name.ends_with("html")) tail = "-";
     if (tail.empty()) continue;
     auto xml = zip->read(i);
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       for (const auto& [k, f] : files) {
         if (k != kind) continue;
-        const std::string path = dir + "/" + f;
+        std::string path = dir;
+        path.append("/").append(f);
         auto t0 = Clock::now();
         sink += stringPass(path, k);
         tOld += seconds(t0);

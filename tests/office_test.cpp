@@ -399,7 +399,7 @@ Rows readRows(const extract::XlsxWorkbook& book, const std::string& sheet) {
 TEST(XlsxWorkbook, CellTextsByKindAndColumn) {
   TempDir dir;
   const std::string sst =
-      "<si><t>plain</t></si>"
+      "<si><t>plain&apos;s&#x4E2D;</t></si>"
       "<si><r><t>ri</t></r><r><rPr/><t xml:space=\"preserve\">ch </t></r>"
       "<rPh><t>ignored reading</t></rPh></si>"
       "<si><t>line_x000D_break_x005F_x</t></si>";
@@ -422,7 +422,7 @@ TEST(XlsxWorkbook, CellTextsByKindAndColumn) {
   ASSERT_TRUE(book) << book.error().message;
   EXPECT_EQ(book->sheetNames(), (std::vector<std::string>{"Data", "Empty"}));
   const Rows want{{},
-                  {"plain", "", "rich ", "inline"},
+                  {"plain's中", "", "rich ", "inline"},
                   {},
                   {"TRUE", "#N/A", "", ""},
                   {"2024/1/15", "2024年1月", "50.00%", "1,234.50", "text", "0.3", "line\rbreak_x",

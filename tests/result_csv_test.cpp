@@ -149,7 +149,7 @@ TEST(TypeGroups, LabelsSummariesAndNames) {
   EXPECT_EQ(app::typeSelectionFromNames({"幻灯片", "没有这类", "全部文件类型"}),
             app::TypeSelection{4});
   EXPECT_EQ(app::typeExtsFor({4, 3}),
-            (std::vector<std::string>{".pdf", ".pptx", ".ppt", ".dps"}));
+            (std::vector<std::string>{".pdf", ".pptx", ".ppt", ".dps", ".odp", ".fodp"}));
   EXPECT_TRUE(app::typeExtsFor({}).empty());
 }
 
