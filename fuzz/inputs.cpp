@@ -98,15 +98,23 @@ void xlsFallback(std::string_view data) {
 
 void zipPackages(std::string_view data) {
   const InputFile file(data, ".xlsx");
-  for (auto reader : {extract::docxText, extract::xlsxText, extract::pptxText, extract::epubText}) {
+  for (auto reader : {extract::docxText, extract::xlsxText, extract::pptxText, extract::epubText,
+                      extract::odfText}) {
     (void)reader(file.path());
   }
-  if (auto sheets = extract::xlsxSheets(file.path())) {
+  auto bounded = [](const common::Result<std::vector<extract::Sheet>>& sheets) {
+    if (!sheets) return;
     for (const auto& s : *sheets) {
       require(s.Rows.size() <= extract::kSheetMaxRows);
       for (const auto& row : s.Rows) require(row.size() <= extract::kSheetMaxCells);
     }
-  }
+  };
+  bounded(extract::xlsxSheets(file.path()));
+  bounded(extract::odsSheets(file.path()));
+  // The same bytes as a flat OpenDocument file.
+  const InputFile flat(data, ".fods");
+  (void)extract::odfText(flat.path());
+  bounded(extract::odsSheets(flat.path()));
 }
 
 void pdfLayout(std::string_view data) {
@@ -134,6 +142,11 @@ void legacyWord(std::string_view data) {
 
 void legacyPresentation(std::string_view data) {
   if (auto t = extract::presentationText(std::string(data))) require(common::validUtf8(*t) && !t->empty());
+}
+
+void htmlPage(std::string_view data) {
+  require(common::validUtf8(extract::htmlText(extract::decodeBytes(data))));
+  (void)extract::htmlText(data);
 }
 
 void textTools(std::string_view data) {

@@ -15,8 +15,9 @@ void workbook(std::string_view data);
 // The fallback .xls reader (FreeXL) through xlsText and freexlSheets: the
 // bytes are written to a file of this process first.
 void xlsFallback(std::string_view data);
-// The zip-packaged readers (docx, xlsx, pptx, epub text; xlsx grids) on
-// the bytes written to a file of this process.
+// The zip-packaged readers (docx, xlsx, pptx, epub, OpenDocument text;
+// xlsx and ods grids) on the bytes written to a file of this process, and
+// the OpenDocument reader on them as a flat file.
 void zipPackages(std::string_view data);
 // PDF page layout: the bytes decode into a media box width and positioned
 // one-character runs.
@@ -25,6 +26,8 @@ void pdfLayout(std::string_view data);
 void legacyWord(std::string_view data);
 // Legacy PowerPoint text from a compound file's PowerPoint Document stream.
 void legacyPresentation(std::string_view data);
+// An HTML page through the HTML parser, as decoded and as raw bytes.
+void htmlPage(std::string_view data);
 // decodeBytes, BinaryStrings, tagStrip, rtfStrip.
 void textTools(std::string_view data);
 

@@ -167,7 +167,9 @@ TEST(BiffStrings, DecodeCodepage) {
       {28591, "\xA9", "©"},
       {1251, "\xC0", "\xC3\x80"},  // byte value as code point, not Cyrillic
       {936, "\xD6\xD0\xCE\xC4", "中文"},
-      {1200, "\xD6\xD0\xCE\xC4", "中文"},
+      // 1200 is UTF-16: an 8-bit string is its zero-high-byte form, Latin-1.
+      {1200, "Rapha\xEBl", "Raphaël"},
+      {0, "\xD6\xD0\xCE\xC4", "中文"},  // no CODEPAGE record
       {0, "plain", "plain"},
   };
   for (const auto& c : cases) EXPECT_EQ(extract::decodeCodepage(c.in, c.cp), c.want) << c.cp;
@@ -281,6 +283,10 @@ TEST(BiffSheet, CodePageInForceAtEachString) {
   ASSERT_TRUE(latin);
   EXPECT_EQ(latin->at(0).Name, "né");
   EXPECT_EQ(rowsOf(latin->at(0)), (Rows{{"é"}}));
+  // Under 1200 the same bytes are Latin-1, not GBK.
+  auto utf16cp = extract::parseBIFFWorkbook(workbook(codepage(1200), {{"n", label(0, 0, gbk)}}));
+  ASSERT_TRUE(utf16cp);
+  EXPECT_EQ(rowsOf(utf16cp->at(0)), (Rows{{"\u00D6\u00D0"}}));
 }
 
 TEST(BiffWorkbook, StructuralErrors) {
@@ -388,6 +394,10 @@ TEST(BiffFile, RealWorkbook) {
 TEST(BiffFile, CodePages) {
   EXPECT_EQ(extract::biffText(fixture("xls/gbk.xls")).value(), "\n# 表格\n中文 合同号\n");
   EXPECT_EQ(extract::biffText(fixture("xls/cp1252.xls")).value(), "\n# Sheet1\ncafé\n");
+  // As LibreOffice saves it: code page 1200, Latin names in 8-bit strings.
+  const std::string latin = extract::biffText(fixture("xls/latin.xls")).value();
+  EXPECT_EQ(latin, "\n# Équipe\nRaphaël Hertzog Fernández\nPär-Ola Stéphane 维护者\n");
+  EXPECT_EQ(latin.find("雔"), std::string::npos);
 }
 
 TEST(BiffSheets, BoundsTheGrid) {

@@ -57,7 +57,9 @@ TEST(Text, MarkupAndRtfFixtures) {
   };
   const Case cases[] = {
       {"named.html", "标题 a&lt;b \"引号\" 'x' y World"},
-      {"numeric.html", "中文全文 &#0; &#xD800; &#1114112; &#12345 ok"},
+      // The HTML parser drops references to no character and, as browsers
+      // do, reads one without its ";".
+      {"numeric.html", "中文全文 〹 ok"},
       {"zh-libreoffice.rtf",
        "中文全文搜索测试 第二段：合同编号 A-1024，价格 ¥300。 Tab 后 Hello World &amp; café"},
       {"gbk-ansicpg936.rtf", "中文测试 ABC"},
@@ -109,12 +111,13 @@ common::Result<std::string> xlsR(const std::string&) { return say("xls-reader");
 common::Result<std::string> pdfR(const std::string&) { return say("pdf-reader"); }
 common::Result<std::string> docR(const std::string&) { return say("doc-reader"); }
 common::Result<std::string> pptR(const std::string&) { return say("ppt-reader"); }
+common::Result<std::string> odfR(const std::string&) { return say("odf-reader"); }
 common::Result<std::string> throwing(const std::string&) {
   throw std::out_of_range("index 9 out of range [0:4]");
 }
 
 extract::Readers probe() {
-  return {docxLong, xlsxR, pptxR, epubR, biffR, xlsR, pdfR, binary, docR, pptR};
+  return {docxLong, xlsxR, pptxR, epubR, biffR, xlsR, pdfR, binary, docR, pptR, odfR};
 }
 
 TEST(Text, DispatchByLowerCasedExtension) {
@@ -131,6 +134,8 @@ TEST(Text, DispatchByLowerCasedExtension) {
       {"a.xls", "biff-reader"},  {"a.PDF", "pdf-reader"},   {"a.doc", "doc-reader"},
       {"a.PPT", "ppt-reader"},   {"a.xlsb", "strings-pass"}, {"a.mobi", "strings-pass"},
       {"a.azw3", "strings-pass"}, {"a.djvu", "strings-pass"}, {"a.mmap", "strings-pass"},
+      {"a.odt", "odf-reader"},   {"a.ODS", "odf-reader"},     {"a.odp", "odf-reader"},
+      {"a.fodt", "odf-reader"},  {"a.fods", "odf-reader"},    {"a.fodp", "odf-reader"},
       {"a.txt", plain},          {"a.CSV", plain},            {"noext", plain},
       {"dir.docx/inner", plain},
   };
@@ -202,7 +207,8 @@ TEST(TagStrip, Cases) {
       {"a&amp;lt;b", "a&lt;b"},
       {"<p>Hello</p>\n<p>World</p>", "Hello World"},
       {"&lt;&gt;&amp;&quot;&#39;&nbsp;x", "<>&\"' x"},
-      {"&copy; &unknown;", "&copy; &unknown;"},
+      {"&copy; &unknown; &ldquo;引&rdquo;", "© &unknown; “引”"},
+      {"Lennart&apos;s &eacute;", "Lennart's é"},
       {"&#20013;&#x6587;", "中文"},
       {"&#x110000; &#0; &#xDFFF; &#;", "&#x110000; &#0; &#xDFFF; &#;"},
       {"&#38;lt;", "&lt;"},  // one pass: the decoded & is not read again
@@ -211,6 +217,40 @@ TEST(TagStrip, Cases) {
       {"  \t 全角\u3000空格 \n", "全角 空格"},
   };
   for (const auto& c : cases) EXPECT_EQ(extract::tagStrip(c.in), c.want) << c.in;
+}
+
+TEST(HtmlText, MarkupCases) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      // Inline elements join their text; blocks and <br> separate it.
+      {"<p>重<b>要</b></p><p>软<em>件</em>包</p>", "重要 软件包"},
+      {"<div>a</div><div>b</div>c<br>d<li>e</li>", "a b c d e"},
+      // Script, style, template and comments give nothing.
+      {"x<script>var p = '<p>in</p>'; a > b</script>y", "xy"},
+      {"<style>p > b { color: red }</style>z", "z"},
+      {"<template><p>hidden</p></template>shown", "shown"},
+      {"a<!-- b > c -->d", "ad"},
+      // Every entity once; an unknown name stays as written.
+      {"&ldquo;软件&rdquo; &apos;s &eacute; &#x4E2D;&#25991; &amp;lt; &nosuch;", "“软件” 's é 中文 &lt; &nosuch;"},
+      {"  <p>\n 全角\u3000空格 </p>", "全角 空格"},
+      {"", ""},
+      {"no markup < at all", "no markup < at all"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extract::htmlText(c.in), c.want) << c.in;
+}
+
+TEST(HtmlText, HandMadePage) {
+  auto t = extract::Text(fixture("text/markup.html"));
+  ASSERT_TRUE(t) << t.error().message;
+  for (const char* want : {"软件包手册", "重要通知：软件包管理", "“软件包优先级管理” — Lennart's Laptop, café 中文",
+                           "第一块 第二块 行一 行二", "甲 乙"}) {
+    EXPECT_NE(t->find(want), std::string::npos) << want << " in " << *t;
+  }
+  for (const char* never : {"font-family", "脚本文字", "注释", "模板内容", "&ldquo;", "重 要"}) {
+    EXPECT_EQ(t->find(never), std::string::npos) << never << " in " << *t;
+  }
 }
 
 TEST(RtfStrip, Cases) {
@@ -270,8 +310,11 @@ TEST(BinaryStrings, RunThresholds) {
   EXPECT_EQ(extract::BinaryStrings(both), "hello\nplain bytes here");
 }
 
-TEST(SupportedExts, TheTwentyEight) {
-  EXPECT_EQ(extract::SupportedExts().size(), 28u);
+TEST(SupportedExts, TheIndexedKinds) {
+  EXPECT_EQ(extract::SupportedExts().size(), 34u);
+  for (const char* ext : {".odt", ".ods", ".odp", ".fodt", ".fods", ".fodp"}) {
+    EXPECT_TRUE(extract::isSupportedExt(ext)) << ext;
+  }
   EXPECT_TRUE(extract::isSupportedExt(".docx"));
   EXPECT_TRUE(extract::isSupportedExt(".mmap"));
   EXPECT_FALSE(extract::isSupportedExt(".DOCX"));

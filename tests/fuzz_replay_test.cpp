@@ -37,7 +37,8 @@ TEST(FuzzReplay, KeptInputs) {
   const Target targets[] = {
       {"fuzz_cfb", fuzz::compoundFile}, {"fuzz_biff", fuzz::workbook}, {"fuzz_xls", fuzz::xlsFallback},
       {"fuzz_zip", fuzz::zipPackages}, {"fuzz_pdf_layout", fuzz::pdfLayout}, {"fuzz_text", fuzz::textTools},
-      {"fuzz_doc", fuzz::legacyWord}, {"fuzz_ppt", fuzz::legacyPresentation}};
+      {"fuzz_doc", fuzz::legacyWord}, {"fuzz_ppt", fuzz::legacyPresentation},
+      {"fuzz_html", fuzz::htmlPage}};
   for (const auto& t : targets) replay(testutil::fixture(std::string("fuzz/") + t.name), t.body);
 }
 
@@ -46,6 +47,7 @@ TEST(FuzzReplay, Seeds) {
   EXPECT_GT(replay(testutil::fixture("xls"), fuzz::workbook), 0);
   EXPECT_GT(replay(testutil::fixture("xls"), fuzz::xlsFallback), 0);
   EXPECT_GT(replay(testutil::fixture("text"), fuzz::textTools), 0);
+  EXPECT_GT(replay(testutil::fixture("text"), fuzz::htmlPage), 0);
   EXPECT_GT(replay(testutil::fixture("office"), fuzz::zipPackages), 0);
   EXPECT_GT(replay(testutil::fixture("text"), fuzz::pdfLayout), 0);
   EXPECT_GT(replay(testutil::fixture("legacy"), fuzz::legacyWord), 0);

@@ -474,4 +474,37 @@ TEST(RunWriteFailures, FailedFileWritesLeaveNoTrace) {
   }
 }
 
+// The text a document has is what a phrase search finds: entities,
+// tabs, inline markup and Latin names in legacy sheets, through a real run.
+TEST_F(RunTest, PhrasesOfRealDocumentsAreFound) {
+  const char* files[] = {"office/word.docx", "office/word.odt", "office/book.ods", "xls/latin.xls",
+                         "text/markup.html"};
+  for (const char* f : files) {
+    fs::copy_file(testutil::fixture(f), tree_.path() + "/" + fs::path(f).filename().string());
+  }
+  run({tree_.path()});
+  struct Case {
+    const char* phrase;
+    std::set<std::string> names;  // files it must be found in
+  };
+  const Case cases[] = {
+      {"Lennart's Laptop", {"word.docx", "word.odt", "markup.html"}},
+      {"Raphaël Hertzog", {"latin.xls"}},
+      {"Stéphane", {"latin.xls"}},
+      {"软件包优先级管理", {"markup.html"}},
+      {"重要通知", {"markup.html"}},
+      {"保留条款", {"word.docx", "word.odt"}},
+      {"第二张表", {"book.ods"}},
+      {"作废条款", {}},      // deleted by a tracked change
+      {"font-family", {}},  // style sheet
+  };
+  for (const auto& c : cases) {
+    auto hits = st_->Search(c.phrase, {.Mode = store::SearchMode::Exact});
+    ASSERT_TRUE(hits) << c.phrase;
+    std::set<std::string> names;
+    for (const auto& h : *hits) names.insert(h.Name);
+    EXPECT_EQ(names, c.names) << c.phrase;
+  }
+}
+
 }  // namespace

@@ -79,8 +79,8 @@ TEST(TagStripKeepLines, Cases) {
   };
   const Case cases[] = {
       {"<w:t>Hel</w:t><w:t>lo</w:t>\n<w:t>World</w:t>", "Hello\nWorld"},
-      {"a&amp;lt;b &quot;q&quot; &#39;s&#39; &gt;", "a&lt;b \"q\" 's' >"},
-      {"&nbsp;x &#36; &copy;", "&nbsp;x &#36; &copy;"},
+      {"a&amp;lt;b &quot;q&quot; &apos;s&apos; &gt;", "a&lt;b \"q\" 's' >"},
+      {"&nbsp;x &#36;&#x4E2D; &copy; &#38;amp;", "&nbsp;x $中 &copy; &amp;"},
       {"  <p> one \t</p>\n\n \n\u3000two\u3000\n", "one\ntwo"},
       {"no tag <here", "no tag <here"},
       {"", ""},
@@ -90,7 +90,7 @@ TEST(TagStripKeepLines, Cases) {
 
 TEST(OfficeText, LibreOfficeFixturesInEveryForm) {
   const std::string docx =
-      "全文搜索测试\n第一段：合同编号 A-1024，价格 300 元。\n第二段制表符之后\n"
+      "全文搜索测试\n第一段：合同编号 A-1024，价格 300 元。\n第二段\t制表符之后\n"
       "研发部门 R&D 与 <标签>\n姓名\n城市\n张三\n北京\n最后一段 Hello World";
   const std::string pptx = "演讲者备注：强调增长\n季度报告\n收入增长 20%\n成本 & 费用\n下一步计划";
   const std::string xlsx =
@@ -109,6 +109,7 @@ TEST(OfficeText, LibreOfficeFixturesInEveryForm) {
       {"slides.pptx", "s.pptx", pptx},    {"slides.pptx", "s.dps", pptx},
       {"book.xlsx", "b.xlsx", xlsx},      {"book.xlsx", "b.xlsm", xlsx},
       {"book.xlsx", "b.et", xlsx},        {"book.epub", "b.epub", epub},
+      {"zh.odt", "zh.odt", docx},         {"src/zh.fodt", "zh.fodt", docx},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -123,11 +124,80 @@ TEST(OfficeText, DocxParagraphsRunsAndEntities) {
   std::string path = dir.file("d.docx");
   writeZip(path, {{"word/document.xml",
                    docxPart("<w:p><w:r><w:t>Hel</w:t></w:r><w:r><w:t>lo</w:t></w:r></w:p>"
-                            "<w:p/><w:p><w:r><w:t>A</w:t><w:tab/><w:t>B &amp; &#36;</w:t></w:r></w:p>")},
+                            "<w:p/><w:p><w:r><w:t>A</w:t><w:tab/><w:t>B &amp; &#36;&apos;</w:t></w:r></w:p>"
+                            "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\"/></w:tabs></w:pPr><w:r><w:t>C</w:t></w:r></w:p>")},
                   {"word/footer1.xml", docxPart("<w:p><w:t>footer</w:t></w:p>")}});
   auto t = extract::docxText(path);
   ASSERT_TRUE(t) << t.error().message;
-  EXPECT_EQ(*t, "Hello\nAB & &#36;");
+  EXPECT_EQ(*t, "Hello\nA\tB & $'\nC");
+  // A part that does not parse is stripped as text, entities decoded alike.
+  writeZip(path, {{"word/document.xml", "<w:p><w:t>Lennart&apos;s</w:t></w:p><w:p><w:t>&#x4E2D;<broken"}});
+  EXPECT_EQ(extract::docxText(path).value_or("?"), "Lennart's\n中<broken");
+}
+
+// The document's own text: tabs and breaks kept, deleted revisions and
+// field instructions left out, entities decoded once.
+TEST(OfficeText, WordDetailsInEveryPackage) {
+  const std::string want = "Invoice\tTotal\n第一行\n第二行\n保留条款\nLennart's Laptop & Raphaël\n第";
+  // The page field's result is what the file holds: the headless
+  // conversion that wrote the .odt had laid out no page, so it says 0.
+  const std::pair<const char*, const char*> files[] = {
+      {"word.docx", "1页"}, {"word.odt", "0页"}, {"src/word.fodt", "1页"}};
+  for (const auto& [f, page] : files) {
+    auto t = extract::Text(officeFixture(f));
+    ASSERT_TRUE(t) << f << ": " << t.error().message;
+    EXPECT_EQ(*t, want + page) << f;
+    for (const char* never : {"作废", "PAGE", "&apos;", "Editor"}) {
+      EXPECT_EQ(t->find(never), std::string::npos) << never << " in " << f;
+    }
+  }
+}
+
+TEST(OfficeText, OpenDocumentSlidesAndSheets) {
+  auto odp = extract::Text(officeFixture("slides.odp"));
+  ASSERT_TRUE(odp) << odp.error().message;
+  auto fodp = extract::Text(officeFixture("src/slides.fodp"));
+  ASSERT_TRUE(fodp) << fodp.error().message;
+  EXPECT_EQ(*odp, *fodp);
+  for (const char* want : {"季度报告", "收入增长 20%", "成本 & 费用", "下一步计划", "演讲者备注：强调增长"}) {
+    EXPECT_NE(odp->find(want), std::string::npos) << want << " in " << *odp;
+  }
+  auto ods = extract::Text(officeFixture("book.ods"));
+  ASSERT_TRUE(ods) << ods.error().message;
+  EXPECT_EQ(*ods, extract::Text(officeFixture("src/book.fods")).value_or("?"));
+  EXPECT_TRUE(ods->starts_with("\n# 销售\n产品 日期 数量 单价 金额 折扣\n")) << *ods;
+  EXPECT_NE(ods->find("\n# 备注\n 第二张表 R&D\n"), std::string::npos) << *ods;
+
+  auto sheets = extract::Sheets(officeFixture("book.ods"));
+  ASSERT_TRUE(sheets) << sheets.error().message;
+  ASSERT_EQ(sheets->size(), 2u);
+  EXPECT_EQ(sheets->at(0).Name, "销售");
+  EXPECT_EQ(sheets->at(0).Rows.at(0), (std::vector<std::string>{"产品", "日期", "数量", "单价", "金额", "折扣"}));
+  EXPECT_EQ(sheets->at(1).Rows, (Rows{{"", "第二张表 R&D"}}));
+  EXPECT_FALSE(extract::Sheets(officeFixture("zh.odt")));
+}
+
+TEST(OfficeText, OpenDocumentRepeatsAndDamage) {
+  TempDir dir;
+  auto ods = [](const std::string& rows) {
+    return "<office:document-content xmlns:office=\"urn:o\" xmlns:table=\"urn:t\" xmlns:text=\"urn:x\">"
+           "<office:body><office:spreadsheet><table:table table:name=\"S\">" + rows +
+           "</table:table></office:spreadsheet></office:body></office:document-content>";
+  };
+  // A grid filled out to a million rows and sixteen thousand columns
+  // unfolds only up to its last text.
+  const std::string cell = "<table:table-cell><text:p>v</text:p></table:table-cell>";
+  const std::string blank = "<table:table-cell table:number-columns-repeated=\"16384\"/>";
+  writeZip(dir.file("r.ods"),
+           {{"content.xml", ods("<table:table-row table:number-rows-repeated=\"2\">" + cell +
+                                "<table:table-cell table:number-columns-repeated=\"2\"/>" + cell +
+                                blank + "</table:table-row><table:table-row table:number-rows-repeated=\"1048000\">" +
+                                blank + "</table:table-row>")}});
+  EXPECT_EQ(extract::Text(dir.file("r.ods")).value_or("?"), "\n# S\nv   v\nv   v\n");
+  writeZip(dir.file("none.odt"), {{"meta.xml", "<x/>"}});
+  EXPECT_EQ(extract::Text(dir.file("none.odt")).error().message, "content.xml not found");
+  writeZip(dir.file("bad.odt"), {{"content.xml", "<office:document-content><unclosed>"}});
+  EXPECT_TRUE(extract::Text(dir.file("bad.odt")).error().message.starts_with("xml: content.xml: "));
 }
 
 TEST(OfficeText, SlidesAndChaptersInDirectoryOrder) {
@@ -329,7 +399,7 @@ Rows readRows(const extract::XlsxWorkbook& book, const std::string& sheet) {
 TEST(XlsxWorkbook, CellTextsByKindAndColumn) {
   TempDir dir;
   const std::string sst =
-      "<si><t>plain</t></si>"
+      "<si><t>plain&apos;s&#x4E2D;</t></si>"
       "<si><r><t>ri</t></r><r><rPr/><t xml:space=\"preserve\">ch </t></r>"
       "<rPh><t>ignored reading</t></rPh></si>"
       "<si><t>line_x000D_break_x005F_x</t></si>";
@@ -352,7 +422,7 @@ TEST(XlsxWorkbook, CellTextsByKindAndColumn) {
   ASSERT_TRUE(book) << book.error().message;
   EXPECT_EQ(book->sheetNames(), (std::vector<std::string>{"Data", "Empty"}));
   const Rows want{{},
-                  {"plain", "", "rich ", "inline"},
+                  {"plain's中", "", "rich ", "inline"},
                   {},
                   {"TRUE", "#N/A", "", ""},
                   {"2024/1/15", "2024年1月", "50.00%", "1,234.50", "text", "0.3", "line\rbreak_x",

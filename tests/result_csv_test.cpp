@@ -128,7 +128,7 @@ TEST(ReadablePath, Utf8KeptGbkDecoded) {
 
 TEST(TypeGroups, LabelsSummariesAndNames) {
   EXPECT_EQ(app::typeLabel(0), "全部文件类型");
-  EXPECT_EQ(app::typeLabel(1), "电子表格  [.xlsx; .xls; .xlsm; .xlsb; .et]");
+  EXPECT_EQ(app::typeLabel(1), "电子表格  [.xlsx; .xls; .xlsm; .xlsb; .et; .ods; .fods]");
   EXPECT_EQ(app::typeLabel(3), "PDF 文档  [.pdf]");
   const struct {
     app::TypeSelection sel;
@@ -149,7 +149,7 @@ TEST(TypeGroups, LabelsSummariesAndNames) {
   EXPECT_EQ(app::typeSelectionFromNames({"幻灯片", "没有这类", "全部文件类型"}),
             app::TypeSelection{4});
   EXPECT_EQ(app::typeExtsFor({4, 3}),
-            (std::vector<std::string>{".pdf", ".pptx", ".ppt", ".dps"}));
+            (std::vector<std::string>{".pdf", ".pptx", ".ppt", ".dps", ".odp", ".fodp"}));
   EXPECT_TRUE(app::typeExtsFor({}).empty());
 }
 

@@ -12,9 +12,12 @@ namespace {
 constexpr uint32_t kMaxSstStrings = 50'000'000;
 constexpr size_t kSstReserve = 1'048'576;
 
+// Code pages whose 8-bit strings are taken byte for byte as U+0000..U+00FF.
+// 1200 (UTF-16, the BIFF8 norm) is among them: an 8-bit string there is
+// UTF-16 with its zero high bytes left out.
 bool isLatin1CodePage(int cp) {
   switch (cp) {
-    case 1250: case 1251: case 1252: case 1253: case 1254: case 1257: case 28591:
+    case 1200: case 1250: case 1251: case 1252: case 1253: case 1254: case 1257: case 28591:
       return true;
     default:
       return false;

@@ -36,7 +36,8 @@ enum RecordId : uint16_t {
 
 constexpr uint16_t kMaxColumn = 16384;
 constexpr uint32_t kMaxFormulaRow = 1'000'000;
-constexpr int kDefaultCodePage = 1200;
+// No CODEPAGE record: 8-bit strings are read as GBK, as for 936.
+constexpr int kNoCodePage = 0;
 
 struct sheetRef {
   std::string name;
@@ -44,7 +45,7 @@ struct sheetRef {
 };
 
 struct Globals {
-  int codePage = kDefaultCodePage;
+  int codePage = kNoCodePage;
   std::vector<uint16_t> xfFormats;  // XF index -> number-format id
   std::map<uint16_t, std::string> formats;
   std::vector<std::string_view> sstChunks;

@@ -1,6 +1,7 @@
 // Markup and RTF to plain text.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,21 +13,38 @@ struct NamedEntity {
   std::string_view text;
 };
 
-// The named entities of the table, and numeric character references when
-// numeric is set, decoded in one pass; any other "&" stays as written.
-std::string decodeEntities(std::string_view s, std::span<const NamedEntity> named, bool numeric);
+// The code point of an HTML named entity ("amp", "ldquo"), if HTML has one.
+std::optional<char32_t> htmlEntity(std::string_view name);
+
+using EntityLookup = std::optional<char32_t> (*)(std::string_view name);
+
+// The named entities of the table, then those lookup knows (by name, without
+// "&" and ";"), and numeric character references when numeric is set,
+// decoded in one pass; any other "&" stays as written.
+std::string decodeEntities(std::string_view s, std::span<const NamedEntity> named, bool numeric,
+                           EntityLookup lookup = nullptr);
 
 // Every match of "<[^>]*>" replaced by with.
 std::string replaceTags(std::string_view s, std::string_view with);
 
-// Tags to blanks, the six named entities and numeric character references
-// decoded in one pass, white space collapsed to single blanks.
+// Tags to blanks, every named entity of HTML and numeric character
+// references decoded in one pass ("&nbsp;" as a blank), white space
+// collapsed to single blanks. For markup that is not HTML (.xml files).
 std::string tagStrip(std::string_view s);
 
-// The line-keeping form for package parts: tags deleted, the five XML
-// entities decoded in one pass (everything else left as written), each line
-// trimmed, empty lines dropped.
+// An HTML page (UTF-8) through a real HTML parser: inline elements join
+// their text, block elements and <br> separate it, script, style, template
+// and comments give nothing, entities decoded; white space collapsed to
+// single blanks.
+std::string htmlText(std::string_view utf8);
+
+// The line-keeping form for package parts whose XML does not parse: tags
+// deleted, the five XML entities and character references decoded in one
+// pass, each line trimmed, empty lines dropped.
 std::string tagStripKeepLines(std::string_view s);
+
+// Each line trimmed, the empty ones dropped, the rest joined with "\n".
+std::string trimLines(std::string_view s);
 
 // RTF to plain text: document text only, \'hh escapes decoded in the
 // declared code page, \uN characters, white space collapsed.

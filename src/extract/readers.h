@@ -17,5 +17,7 @@ common::Result<std::string> xlsText(const std::string& path);
 common::Result<std::string> pdfText(const std::string& path);
 common::Result<std::string> docText(const std::string& path);
 common::Result<std::string> pptText(const std::string& path);
+// OpenDocument text, spreadsheets and presentations, zipped or flat.
+common::Result<std::string> odfText(const std::string& path);
 
 }  // namespace extract

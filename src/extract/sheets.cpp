@@ -33,6 +33,7 @@ common::Result<std::vector<Sheet>> Sheets(const std::string& path) {
     if (ext == ".xlsx" || ext == ".xlsm" || ext == ".et") return xlsxSheets(path);
     // Legacy workbooks have their own reader chain (xlsSheets).
     if (ext == ".xls") return xlsSheets(path);
+    if (ext == ".ods" || ext == ".fods") return odsSheets(path);
     return common::fail("not a spreadsheet: " + ext);
   });
 }

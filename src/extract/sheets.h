@@ -18,7 +18,8 @@ struct Sheet {
   std::vector<std::vector<std::string>> Rows;
 };
 
-// The sheets of a .xlsx/.xlsm/.et or .xls workbook, in workbook order.
+// The sheets of a .xlsx/.xlsm/.et, .xls or .ods/.fods workbook, in workbook
+// order.
 // Never throws: a fault becomes "sheets panic: ...".
 common::Result<std::vector<Sheet>> Sheets(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "common/hex.h"
 #include "common/utf8.h"
@@ -27,16 +28,14 @@ size_t numericRef(std::string_view s, size_t i, char32_t& cp) {
   return j + 1 - i;
 }
 
-constexpr std::array<NamedEntity, 6> kHtmlEntities{{{"&lt;", "<"},
-                                                   {"&gt;", ">"},
-                                                   {"&amp;", "&"},
-                                                   {"&quot;", "\""},
-                                                   {"&#39;", "'"},
-                                                   {"&nbsp;", " "}}};
+// Looked up before the rest of HTML's names: "&nbsp;" is a plain blank
+// here, and "&apos;" is XML's.
+constexpr std::array<NamedEntity, 3> kHtmlEntities{{{"&nbsp;", " "}, {"&#39;", "'"}, {"&apos;", "'"}}};
 
 }  // namespace
 
-std::string decodeEntities(std::string_view s, std::span<const NamedEntity> named, bool numeric) {
+std::string decodeEntities(std::string_view s, std::span<const NamedEntity> named, bool numeric,
+                           EntityLookup lookup) {
   std::string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -53,6 +52,18 @@ std::string decodeEntities(std::string_view s, std::span<const NamedEntity> name
       continue;
     }
     char32_t cp;
+    if (lookup != nullptr) {
+      // "&name;" with a name of letters and digits, as HTML writes them.
+      size_t j = i + 1;
+      while (j < s.size() && j - i <= 32 && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
+      if (j > i + 1 && j < s.size() && s[j] == ';') {
+        if (auto v = lookup(s.substr(i + 1, j - i - 1))) {
+          common::appendUtf8(out, *v);
+          i = j + 1;
+          continue;
+        }
+      }
+    }
     if (numeric && i + 1 < s.size() && s[i + 1] == '#') {
       if (size_t len = numericRef(s, i, cp)) {
         common::appendUtf8(out, cp);
@@ -87,7 +98,7 @@ std::string replaceTags(std::string_view s, std::string_view with) {
 }
 
 std::string tagStrip(std::string_view s) {
-  return common::collapseSpace(decodeEntities(replaceTags(s, " "), kHtmlEntities, true));
+  return common::collapseSpace(decodeEntities(replaceTags(s, " "), kHtmlEntities, true, htmlEntity));
 }
 
 }  // namespace extract

@@ -6,13 +6,17 @@
 namespace extract {
 namespace {
 
+// The five entities XML defines; character references come on top.
 constexpr std::array<NamedEntity, 5> kXmlEntities{
-    {{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&#39;", "'"}}};
+    {{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&apos;", "'"}}};
 
 }  // namespace
 
 std::string tagStripKeepLines(std::string_view s) {
-  const std::string text = decodeEntities(replaceTags(s, ""), kXmlEntities, false);
+  return trimLines(decodeEntities(replaceTags(s, ""), kXmlEntities, true));
+}
+
+std::string trimLines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::string_view rest = text;

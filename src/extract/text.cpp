@@ -47,14 +47,20 @@ Result<std::string> dispatch(const std::string& path, const Readers& r) {
   if (ext == ".et") return withFallbacks(path, {r.xlsx, r.binary});
   if (ext == ".pptx" || ext == ".dps") return withFallbacks(path, {r.pptx, r.binary});
   if (ext == ".epub") return withFallbacks(path, {r.epub});
+  static constexpr std::array<std::string_view, 6> kOpenDocument{".odt", ".ods", ".odp",
+                                                                 ".fodt", ".fods", ".fodp"};
+  if (std::find(kOpenDocument.begin(), kOpenDocument.end(), ext) != kOpenDocument.end()) {
+    return withFallbacks(path, {r.odf});
+  }
   if (ext == ".xls") return withFallbacks(path, {r.biff, r.xls, r.binary});
   if (ext == ".pdf") return withFallbacks(path, {r.pdf});
   if (ext == ".rtf") return readThen(path, [](const std::string& b) { return rtfStrip(b); });
-  if (ext == ".htm" || ext == ".html" || ext == ".xml") {
-    return readThen(path, [](const std::string& b) { return tagStrip(decodeBytes(b)); });
+  if (ext == ".htm" || ext == ".html") {
+    return readThen(path, [](const std::string& b) { return htmlText(decodeBytes(b)); });
   }
   if (ext == ".doc") return withFallbacks(path, {r.doc, r.binary});
   if (ext == ".ppt") return withFallbacks(path, {r.ppt, r.binary});
+  if (ext == ".xml") return readThen(path, [](const std::string& b) { return tagStrip(decodeBytes(b)); });
   static constexpr std::array<std::string_view, 6> kStringsOnly{
       ".xlsb", ".mobi", ".azw", ".azw3", ".djvu", ".mmap"};
   if (std::find(kStringsOnly.begin(), kStringsOnly.end(), ext) != kStringsOnly.end()) {
@@ -69,7 +75,9 @@ const std::vector<std::string>& SupportedExts() {
   static const std::vector<std::string> kExts{
       ".xlsx", ".xls", ".xlsm", ".xlsb", ".et", ".docx", ".doc", ".wps", ".pptx", ".ppt",
       ".dps", ".epub", ".mobi", ".azw", ".azw3", ".djvu", ".pdf", ".txt", ".csv", ".md",
-      ".tex", ".log", ".json", ".xml", ".html", ".htm", ".rtf", ".mmap"};
+      ".tex", ".log", ".json", ".xml", ".html", ".htm", ".rtf", ".mmap",
+      // OpenDocument, zipped and flat.
+      ".odt", ".ods", ".odp", ".fodt", ".fods", ".fodp"};
   return kExts;
 }
 
@@ -81,7 +89,7 @@ bool isSupportedExt(std::string_view ext) {
 const Readers& defaultReaders() {
   static const Readers kReaders{docxText, xlsxText, pptxText, epubText,
                                 biffText, xlsText,  pdfText,  binaryFileText,
-                                docText,  pptText};
+                                docText,  pptText,  odfText};
   return kReaders;
 }
 

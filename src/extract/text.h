@@ -19,14 +19,14 @@ common::Result<std::string> Text(const std::string& path);
 // Is ext (lower case, with dot) one of the extensions that get indexed?
 bool isSupportedExt(std::string_view ext);
 
-// The 28 indexed extensions, in a fixed order.
+// The indexed extensions, in a fixed order.
 const std::vector<std::string>& SupportedExts();
 
 using Reader = common::Result<std::string> (*)(const std::string&);
 
 // The readers Text dispatches to; tests replace them to probe the table.
 struct Readers {
-  Reader docx, xlsx, pptx, epub, biff, xls, pdf, binary, doc, ppt;
+  Reader docx, xlsx, pptx, epub, biff, xls, pdf, binary, doc, ppt, odf;
 };
 const Readers& defaultReaders();
 common::Result<std::string> textWith(const std::string& path, const Readers& r);

@@ -9,12 +9,12 @@
 namespace extract {
 namespace {
 
-// expat joins a namespace URI and a local name with this byte.
-constexpr char kSep = '\x01';
-
+// Names arrive as written ("x:row"); the local name is what follows the
+// prefix. Leaving namespace processing out of expat saves it the work of
+// resolving every prefix, which these readers never need.
 std::string_view localName(const char* name) {
   std::string_view n(name);
-  size_t sep = n.rfind(kSep);
+  size_t sep = n.rfind(':');
   return sep == std::string_view::npos ? n : n.substr(sep + 1);
 }
 
@@ -40,7 +40,7 @@ const char* attr(const char** attrs, std::string_view local) {
 void XmlParser::Free::operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 
 XmlParser::XmlParser(XmlHandler& handler, std::string part)
-    : parser_(XML_ParserCreateNS(nullptr, kSep)), part_(std::move(part)) {
+    : parser_(XML_ParserCreate(nullptr)), part_(std::move(part)) {
   if (!parser_) throw std::bad_alloc();
   XML_SetUserData(parser_.get(), &handler);
   XML_SetElementHandler(parser_.get(), onStart, onEnd);

@@ -82,6 +82,8 @@ TEST(PreviewText, KindsAndNames) {
   EXPECT_TRUE(gridKind("/d/BOOK.XLSX"));
   EXPECT_TRUE(gridKind("C:\\d\\a.Et"));
   EXPECT_TRUE(gridKind("/d/a.xlsm"));
+  EXPECT_TRUE(gridKind("/d/a.ods"));
+  EXPECT_TRUE(gridKind("/d/a.FODS"));
   EXPECT_TRUE(gridKind("/d/a.xls"));
   EXPECT_FALSE(gridKind("/d/a.xlsb"));
   EXPECT_FALSE(gridKind("/d.xlsx/readme"));

@@ -102,8 +102,9 @@ TEST_F(TypeFilterTest, SummaryIconSettingsAndRestart) {
     EXPECT_EQ(restarted.findChild<QComboBox*>(QStringLiteral("typeCombo"))->currentText(),
               c.summary);
   }
-  EXPECT_EQ(filter->exts(), (std::vector<std::string>{".xlsx", ".xls", ".xlsm", ".xlsb", ".et",
-                                                     ".docx", ".doc", ".wps", ".pdf"}));
+  EXPECT_EQ(filter->exts(), (std::vector<std::string>{".xlsx", ".xls", ".xlsm", ".xlsb", ".et", ".ods",
+                                                     ".fods", ".docx", ".doc", ".wps", ".odt", ".fodt",
+                                                     ".pdf"}));
 }
 
 TEST_F(TypeFilterTest, UnknownSavedNamesAreIgnored) {

@@ -73,7 +73,8 @@ std::string extOfPath(std::string_view path) {
 
 bool gridKind(std::string_view path) {
   const std::string ext = extOfPath(path);
-  return ext == ".xls" || ext == ".xlsx" || ext == ".xlsm" || ext == ".et";
+  return ext == ".xls" || ext == ".xlsx" || ext == ".xlsm" || ext == ".et" || ext == ".ods" ||
+         ext == ".fods";
 }
 
 bool stringsPassKind(std::string_view ext) {

@@ -5,10 +5,10 @@ namespace app {
 const std::array<TypeGroup, kTypeGroupCount>& typeGroups() {
   static const std::array<TypeGroup, kTypeGroupCount> kGroups{{
       {"全部文件类型", {}},
-      {"电子表格", {".xlsx", ".xls", ".xlsm", ".xlsb", ".et"}},
-      {"Word 文档", {".docx", ".doc", ".wps"}},
+      {"电子表格", {".xlsx", ".xls", ".xlsm", ".xlsb", ".et", ".ods", ".fods"}},
+      {"Word 文档", {".docx", ".doc", ".wps", ".odt", ".fodt"}},
       {"PDF 文档", {".pdf"}},
-      {"幻灯片", {".pptx", ".ppt", ".dps"}},
+      {"幻灯片", {".pptx", ".ppt", ".dps", ".odp", ".fodp"}},
       {"电子书", {".epub", ".mobi", ".azw", ".azw3", ".djvu"}},
       {"文本/代码",
        {".txt", ".csv", ".md", ".tex", ".log", ".json", ".xml", ".html", ".htm", ".rtf", ".mmap"}},
