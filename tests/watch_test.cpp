@@ -285,19 +285,22 @@ TEST_F(WatchTest, NewFoldersAreWatchedAndRulesApply) {
   fs::create_directories(tree_.file("docs"));
   fs::create_directories(tree_.file("node_modules"));
   fs::create_directories(tree_.file("secret"));
+  fs::create_directories(tree_.file("own"));
   start({.exclude = std::make_shared<const std::vector<std::string>>(
              std::vector<std::string>{tree_.file("secret")}),
-         .ignore = {tree_.file("data")}});
+         .ignore = {tree_.file("data"), tree_.file("own/index.db")}});
   EXPECT_EQ(watch_->watchedRoots(), std::vector<std::string>{tree_.path()});
   tree_.write("docs/a.txt", "a");
   tree_.write("node_modules/n.txt", "n");
   tree_.write("secret/s.txt", "s");
   tree_.write("prog.exe", "x");
   tree_.write("data/index.log", "own log");
+  tree_.write("own/index.db.txt", "a companion of the index");
+  const auto neighbour = tree_.write("own/notes.txt", "the user's own file beside it");
   // A folder made and filled after watching started: both the folder and
   // (once it is watched) its later files are reported.
   tree_.write("new/deeper/b.md", "b");
-  ASSERT_TRUE(batches_.waitPaths({tree_.file("docs/a.txt"), tree_.file("new")}));
+  ASSERT_TRUE(batches_.waitPaths({tree_.file("docs/a.txt"), tree_.file("new"), neighbour}));
   tree_.write("new/deeper/c.md", "c");
   ASSERT_TRUE(batches_.waitPaths({tree_.file("new/deeper/c.md")}));
   for (const auto& p : batches_.paths()) {
@@ -305,6 +308,7 @@ TEST_F(WatchTest, NewFoldersAreWatchedAndRulesApply) {
     EXPECT_EQ(p.find("secret"), std::string::npos) << p;
     EXPECT_EQ(p.find("prog.exe"), std::string::npos) << p;
     EXPECT_EQ(p.find("data"), std::string::npos) << p;
+    EXPECT_EQ(p.find("index.db"), std::string::npos) << p;
   }
 }
 

@@ -127,7 +127,7 @@ int runIndex(const std::vector<std::string>& args) {
   // applied after it.
   std::unique_ptr<IndexWatch> watch;
   if (p->flag("watch")) {
-    std::vector<std::string> own = {db, db + "-wal", db + "-shm", db + "-journal", db + ".lock",
+    std::vector<std::string> own = {std::filesystem::absolute(db).lexically_normal().string(),
                                      logPath};
     auto w = IndexWatch::Start(opts, std::move(own));
     if (!w) return runtimeError(w.error().message);

@@ -92,6 +92,11 @@ std::vector<std::string> ChangeWatch::watchedRoots() {
 bool ChangeWatch::ignored(const std::string& path) const {
   for (const auto& i : cfg_.ignore) {
     if (platform::pathExcluded(path, {i})) return true;
+    // Its companions: index.db-wal, index.db.lock, settings.json.tmp.
+    if (path.size() > i.size() && path.compare(0, i.size(), i) == 0 &&
+        (path[i.size()] == '-' || path[i.size()] == '.')) {
+      return true;
+    }
   }
   return false;
 }

@@ -55,8 +55,9 @@ struct WatchConfig {
   std::chrono::milliseconds settle{2000};
   std::chrono::milliseconds maxWait{10000};
   ExcludeList exclude;               // null: none
-  // The program's own files and folders (the index, its journal, the logs):
-  // changes there and below never make work.
+  // The program's own files (the index, the settings, the logs): changes to
+  // them, to what lies under them and to their companions (index.db-wal,
+  // index.db.lock, settings.json.tmp) never make work.
   std::vector<std::string> ignore;
   // The system's watcher when empty; tests put a scripted one here.
   std::function<common::Result<std::unique_ptr<platform::FolderWatcher>>(platform::FolderFilter)>
