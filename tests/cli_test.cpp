@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/file_lock.h"
+#include "store_seed.h"
 #include "test_util.h"
 
 using testutil::fixture;
@@ -202,6 +212,73 @@ TEST(Cli, SecondIndexRunIsRefused) {
                        "; try again when it has finished, or pass --wait"),
             std::string::npos)
       << r.err;
+}
+
+// Polls until ok holds; false after a generous timeout.
+bool eventually(const std::function<bool()>& ok) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ok()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ok();
+}
+
+TEST(Cli, IndexWatchAppliesChangesAndEndsCleanlyOnSigterm) {
+  TempDir dir;
+  dir.write("docs/a.txt", "alpha");
+  const std::string db = dir.file("i.db");
+  const std::string root = dir.file("docs");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    (void)!std::freopen(dir.file("out").c_str(), "w", stdout);
+    (void)!std::freopen(dir.file("err").c_str(), "w", stderr);
+    ::execl(FSEARCH_CLI, "fsearch-cli", "index", "--watch", "--db", db.c_str(), root.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  auto rows = [&](const std::string& where, const std::string& arg) {
+    return testutil::queryInt(db, "SELECT COUNT(*) FROM files WHERE " + where, {arg}).value_or(-1);
+  };
+  ASSERT_TRUE(eventually([&] {
+    return testutil::readFile(dir.file("err")).find("watching for changes") != std::string::npos;
+  })) << testutil::readFile(dir.file("err"));
+  dir.write("docs/new.txt", "freshly saved words");
+  EXPECT_TRUE(eventually([&] { return rows("path=?", dir.file("docs/new.txt")) == 1; }));
+  std::filesystem::rename(dir.file("docs/new.txt"), dir.file("docs/moved.txt"));
+  EXPECT_TRUE(eventually([&] {
+    return rows("path=?", dir.file("docs/moved.txt")) == 1 &&
+           rows("path=?", dir.file("docs/new.txt")) == 0;
+  }));
+  dir.write("docs/sub/deep.md", "made after the start");
+  EXPECT_TRUE(eventually([&] { return rows("path=?", dir.file("docs/sub/deep.md")) == 1; }));
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(testutil::readFile(dir.file("err")).find("fsearch-cli: stopped"), std::string::npos);
+  EXPECT_NE(testutil::readFile(dir.file("out")).find("updated: added 1"), std::string::npos)
+      << testutil::readFile(dir.file("out"));
+
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  std::string integrity;
+  sqlite3_exec(
+      h, "PRAGMA integrity_check",
+      [](void* out, int, char** v, char**) {
+        *static_cast<std::string*>(out) += v[0] ? v[0] : "";
+        return 0;
+      },
+      &integrity, nullptr);
+  EXPECT_EQ(integrity, "ok");
+  EXPECT_EQ(sqlite3_exec(h, "INSERT INTO fts(fts) VALUES('integrity-check')", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(h);
+  sqlite3_close(h);
+  EXPECT_EQ(rows("path LIKE ?", "%"), 3);
 }
 
 }  // namespace

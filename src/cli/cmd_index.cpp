@@ -8,6 +8,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/index_watch.h"
 #include "platform/index_log.h"
 #include "store/index_run.h"
 #include "store/store.h"
@@ -60,7 +61,7 @@ class ProgressLine {
 }  // namespace
 
 int runIndex(const std::vector<std::string>& args) {
-  auto p = parseArgs(args, {"db", "exclude", "max-file-mb"}, {"auto", "full-speed", "wait"});
+  auto p = parseArgs(args, {"db", "exclude", "max-file-mb"}, {"auto", "full-speed", "wait", "watch"});
   if (!p) return usageError(p.error().message);
   if (p->positional.empty()) return usageError("index needs at least one ROOT folder");
 
@@ -122,6 +123,16 @@ int runIndex(const std::vector<std::string>& args) {
   opts.progress = [&](int64_t done, int64_t total, const std::string& path) {
     progress.update(done, total, path);
   };
+  // Watching starts before the first run, so changes made during it are
+  // applied after it.
+  std::unique_ptr<IndexWatch> watch;
+  if (p->flag("watch")) {
+    std::vector<std::string> own = {std::filesystem::absolute(db).lexically_normal().string(),
+                                     logPath};
+    auto w = IndexWatch::Start(opts, std::move(own));
+    if (!w) return runtimeError(w.error().message);
+    watch = std::move(*w);
+  }
   auto out = s.IndexRoots(opts);
   progress.finish();
   const auto& c = out.stats;
@@ -138,6 +149,7 @@ int runIndex(const std::vector<std::string>& args) {
   }
   if (out.error) return runtimeError(out.error->message);
   if (out.unreachable.size() == opts.roots.size()) return runtimeError("no root could be read");
+  if (watch) return watch->run(s, opts);
   return 0;
 }
 

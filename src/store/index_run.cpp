@@ -1,6 +1,7 @@
 #include "store/index_run.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "common/bounded_queue.h"
@@ -11,7 +12,9 @@
 #include "platform/file_lock.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "store/rows.h"
 #include "store/semantic.h"
+#include "store/sqlite.h"
 #include "store/writer.h"
 
 namespace store {
@@ -391,10 +394,14 @@ Status IndexRun::removeVanished() {
       readRoots.push_back(r);
     }
   }
+  return removeUnder(readRoots);
+}
+
+Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
   auto batch = BatchWriter::Begin(store_);
   if (!batch) return std::unexpected(batch.error());
   for (auto it = existing_.begin(); it != existing_.end();) {
-    if (scan_.seen.count(it->first) || !underRoot(it->first, readRoots)) {
+    if (scan_.seen.count(it->first) || !underRoot(it->first, roots)) {
       ++it;
       continue;
     }
@@ -422,6 +429,129 @@ void IndexRun::backfill() {
   }
 }
 
+namespace {
+
+// The paths of a change batch, cleaned, each once, and none inside another
+// (a folder's scan covers what lies in it).
+std::vector<std::string> topmostPaths(const std::vector<std::string>& in) {
+  std::vector<std::string> paths;
+  for (const auto& p : in) {
+    if (!p.empty()) paths.push_back(platform::cleanPath(p));
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  std::vector<std::string> out;
+  for (auto& p : paths) {
+    // Sorted, an ancestor comes before everything under it, though not
+    // always right before ("a/b" < "a/b c" < "a/b/x"): look back over the kept ones.
+    if (std::any_of(out.begin(), out.end(),
+                    [&](const std::string& a) { return underRoot(p, {a}); })) {
+      continue;
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Only the rows of the changed paths and of what lies under them: a
+// batch of one saved file must not read the whole index.
+Status IndexRun::loadExistingUnder(const std::vector<std::string>& paths) {
+  auto c = store_.acquire();
+  if (!c) return std::unexpected(c.error());
+  const char sep = platform::separator(platform::kNativeStyle);
+  auto keep = [&](const sql::Stmt& row) {
+    FileMeta m;
+    detail::readFileMeta(row, m);
+    std::string key = m.Path;
+    existing_.insert_or_assign(std::move(key), std::move(m));
+    return true;
+  };
+  for (const auto& p : paths) {
+    auto s = sql::forEachRow(c->db(), "SELECT id, path, name, ext, mtime, size FROM files WHERE path=?",
+                             {p}, keep);
+    if (!s) return s;
+    // Everything from "p/" up to, not including, "p" + the next character after the separator.
+    s = sql::forEachRow(c->db(),
+                        "SELECT id, path, name, ext, mtime, size FROM files WHERE path>? AND path<?",
+                        {p + sep, p + static_cast<char>(sep + 1)}, keep);
+    if (!s) return s;
+  }
+  return {};
+}
+
+RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
+  auto lock = takeWriterLock();
+  if (!lock) {
+    out_.error = lock.error();
+    return out_;
+  }
+  const std::vector<std::string> paths = topmostPaths(changed);
+  if (auto s = loadExistingUnder(paths); !s) {
+    out_.error = s.error();
+    return out_;
+  }
+  const ExcludeList exclude = opts_.exclude ? opts_.exclude : store_.Exclude();
+  std::vector<cand> cands;
+  std::vector<std::string> settled;  // paths whose rows not found again are removed
+  for (const auto& p : paths) {
+    if (platform::pathExcluded(p, *exclude)) {
+      settled.push_back(p);  // as a run does, rows under an excluded folder go
+      continue;
+    }
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(p, ec);
+    if (ec || st.type() == std::filesystem::file_type::not_found) {
+      // Gone. Its rows go only when its folder can still be read: a path
+      // that vanished with its whole disk or share keeps them.
+      const std::string parent = std::filesystem::path(p).parent_path().string();
+      if (platform::canListFolder(parent)) settled.push_back(p);
+      continue;
+    }
+    settled.push_back(p);
+    if (st.type() == std::filesystem::file_type::directory) {
+      if (platform::skipDir(p)) continue;
+      auto found = scan(p, exclude);
+      cands.insert(cands.end(), std::make_move_iterator(found.begin()),
+                   std::make_move_iterator(found.end()));
+    } else if (auto c = fileCandidate(p, maxFileSize_)) {
+      scan_.seen.insert(p);
+      cands.push_back(std::move(*c));
+    }
+  }
+  RootProgress progress(0, static_cast<int64_t>(cands.size()));
+  out_.stats.Scanned += progress.rootCount;
+  {
+    auto batch = BatchWriter::Begin(store_);
+    if (!batch) {
+      out_.error = batch.error();
+      return out_;
+    }
+    Lanes lanes = classify(std::move(cands), progress);
+    Status s = extractAndWrite(std::move(lanes), progress, *batch);
+    if (s) s = batch->Finish();
+    if (!s) {
+      out_.error = s.error();
+      return out_;
+    }
+  }
+  if (auto s = removeUnder(settled); !s) {
+    out_.error = s.error();
+    return out_;
+  }
+  const IndexStats& c = out_.stats;
+  store_.logf("文件变动已更新：%lld 个路径，新增 %lld，更新 %lld，移除 %lld，失败 %lld",
+              static_cast<long long>(changed.size()), static_cast<long long>(c.Added),
+              static_cast<long long>(c.Updated), static_cast<long long>(c.Removed),
+              static_cast<long long>(c.Failed));
+  return out_;
+}
+
 RunOutcome Store::IndexRoots(const IndexOptions& opts) { return IndexRun(*this, opts).Run(); }
+
+RunOutcome Store::IndexPaths(const std::vector<std::string>& paths, const IndexOptions& opts) {
+  return IndexRun(*this, opts).RunPaths(paths);
+}
 
 }  // namespace store

@@ -47,6 +47,9 @@ class IndexRun {
  public:
   IndexRun(Store& store, const IndexOptions& opts);
   RunOutcome Run();
+  // A targeted update of changed paths (files or folders, present or
+  // gone) instead of opts.roots, as Store::IndexPaths.
+  RunOutcome RunPaths(const std::vector<std::string>& paths);
 
  private:
   // The files of one root still to extract, by lane.
@@ -63,6 +66,8 @@ class IndexRun {
   common::Status extractAndWrite(Lanes lanes, RootProgress& progress, BatchWriter& batch);
   common::Status write(const Extracted& r, BatchWriter& batch);
   common::Status removeVanished();
+  common::Status removeUnder(const std::vector<std::string>& roots);
+  common::Status loadExistingUnder(const std::vector<std::string>& paths);
   void backfill();
 
   Store& store_;

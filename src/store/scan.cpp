@@ -78,7 +78,7 @@ class RootScan {
       if (e.kind == platform::EntryKind::Folder) {
         enterFolder(std::move(full));
       } else if (e.kind == platform::EntryKind::File) {
-        addFile(e.name, std::move(full));
+        addFile(std::move(full));
       }
       // Links are never followed, and devices, pipes and sockets are not files.
     }
@@ -96,17 +96,15 @@ class RootScan {
     queue_.push(std::move(full));
   }
 
-  void addFile(std::string_view name, std::string full) {
-    if (name.rfind("~$", 0) == 0) return;
-    if (!extract::isSupportedExt(platform::extOf(full))) return;
-    auto st = platform::statEntry(full);
-    if (!st || !st->regular || st->size > cfg_.maxFileSize) return;
+  void addFile(std::string full) {
+    auto c = fileCandidate(full, cfg_.maxFileSize);
+    if (!c) return;
     int64_t n;
     {
       std::lock_guard lock(state_.mu);
       n = ++count_;
       state_.seen.insert(full);
-      cands_.push_back({full, st->mtime, st->size});
+      cands_.push_back(std::move(*c));
     }
     if (cfg_.progress && n % kScanProgressEvery == 0) cfg_.progress(state_.earlier + n, 0, full);
   }
@@ -119,6 +117,14 @@ class RootScan {
 };
 
 }  // namespace
+
+std::optional<cand> fileCandidate(const std::string& path, int64_t maxFileSize) {
+  if (platform::baseName(path).starts_with("~$")) return std::nullopt;  // Office lock files
+  if (!extract::isSupportedExt(platform::extOf(path))) return std::nullopt;
+  auto st = platform::statEntry(path);
+  if (!st || !st->regular || st->size > maxFileSize) return std::nullopt;
+  return cand{path, st->mtime, st->size};
+}
 
 std::vector<cand> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg) {
   return RootScan(state, cfg).run(root);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -36,6 +37,10 @@ struct ScanConfig {
   int64_t maxFileSize = 0;
   ProgressFn progress;
 };
+
+// The candidate of one file, by the scan's own rules (name, extension, a
+// plain file, the size limit); nothing when the file is not one.
+std::optional<cand> fileCandidate(const std::string& path, int64_t maxFileSize);
 
 // Scans one root completely and returns its candidates in the order found.
 std::vector<cand> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg);

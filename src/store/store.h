@@ -73,6 +73,10 @@ class Store {
 
   // Brings the index up to date with the roots of opts, in order.
   RunOutcome IndexRoots(const IndexOptions& opts);
+  // Brings just these paths up to date (files or folders that changed,
+  // appeared or vanished), with the rules, extraction and writer of a run;
+  // opts.roots is not used. Nothing else is scanned.
+  RunOutcome IndexPaths(const std::vector<std::string>& paths, const IndexOptions& opts);
 
   // One query in the mode of opts; hits best first.
   common::Result<std::vector<Hit>> Search(const std::string& query, const SearchOpts& opts);

@@ -349,4 +349,79 @@ TEST_F(RunsTest, NewDriveWithAutoIndexOffIsOnlyListed) {
   find<QComboBox>("dirCombo")->hidePopup();
 }
 
+TEST_F(RunsTest, SavedFilesAreIndexedWhileWatchingAndWaitForARunInProgress) {
+  priority = {tree("docs", 1)};
+  auto gate = std::make_shared<Gate>();
+  ctx->extractor = [gate](const std::string& path) -> common::Result<std::string> {
+    std::unique_lock l(gate->mu);
+    gate->entered = true;
+    gate->cv.wait(l, [&] { return gate->open; });
+    return platform::readWholeFile(path);
+  };
+  build();
+  auto entered = [gate] {
+    std::lock_guard l(gate->mu);
+    return gate->entered;
+  };
+  auto indexed = [&](const std::string& rel) {
+    auto e = ctx->store->Existing();
+    return e && e->count(dir.file(rel)) > 0;
+  };
+  runs()->startWatching(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(runs()->watchReady(std::chrono::seconds(30)));
+
+  // Saved during a run: queued, and applied once the run has ended.
+  runs()->startIndex(false, false);
+  ASSERT_TRUE(runs()->busy());
+  ASSERT_TRUE(waitFor(entered, 60000));  // the run's scan is over
+  dir.write("docs/during.txt", "写在运行中");
+  // (The index is not asked meanwhile: the run holds it until the gate opens.)
+  ASSERT_TRUE(waitFor([&] { return runs()->queuedChanges() > 0; }, 60000));
+  gate->release();
+  ASSERT_TRUE(waitFor([&] { return idle() && indexed("docs/during.txt"); }, 60000));
+
+  // Saved while idle: applied on its own, one log line for the batch.
+  dir.write("docs/later.txt", "稍后保存");
+  ASSERT_TRUE(waitFor([&] { return idle() && indexed("docs/later.txt"); }, 60000));
+  EXPECT_TRUE(waitFor([&] { return status().startsWith(q("已更新变动的文件 · 已索引 3 个文件")); }))
+      << status().toStdString();
+  EXPECT_EQ(occurrences(log(), "文件变动已更新：1 个路径，新增 1，更新 0，移除 0，失败 0"), 2)
+      << log();
+  EXPECT_EQ(log().find("docs/later.txt"), std::string::npos) << log();  // never a line per file
+
+  // The automatic-update switch turns watching off and on.
+  runs()->setAutoIndex(false);
+  EXPECT_FALSE(runs()->watching());
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  runs()->setAutoIndex(true);
+  EXPECT_TRUE(runs()->watching());
+  ASSERT_TRUE(waitFor([&] { return idle(); }, 60000));
+
+  // A reset stops the watch before it closes the index, and watches again after.
+  {
+    apptest::BoxAnswerer boxes(QMessageBox::Yes);
+    runs()->resetAll();
+  }
+  EXPECT_TRUE(runs()->watching());
+  ASSERT_TRUE(runs()->watchReady(std::chrono::seconds(30)));
+  dir.write("docs/after_reset.txt", "重置之后");
+  ASSERT_TRUE(waitFor([&] { return idle() && indexed("docs/after_reset.txt"); }, 60000));
+}
+
+TEST_F(RunsTest, LostEventsFallBackToARunAndTheWatchLimitIsLoggedOnce) {
+  priority = {tree("docs", 2)};
+  build();
+  runs()->startWatching();
+  ASSERT_TRUE(runs()->watchReady(std::chrono::seconds(30)));
+  store::ChangeBatch lost;
+  lost.rescan = priority;
+  lost.limited = priority;
+  runs()->onChanges(lost);
+  runs()->onChanges(lost);  // the second overflow waits for the run, the limit is not told again
+  EXPECT_TRUE(runs()->busy());
+  ASSERT_TRUE(waitFor([&] { return idle() && ctx->store->Count().value_or(0) == 2; }, 60000));
+  EXPECT_EQ(occurrences(log(), "开始索引（自动），目录：" + priority[0]), 2) << log();
+  EXPECT_EQ(occurrences(log(), "文件夹太多，系统不允许再监视更多文件夹"), 1) << log();
+}
+
 }  // namespace

@@ -11,6 +11,7 @@ namespace app {
 
 void IndexController::startAutoUpdates(UpdaterTiming timing) {
   knownDrives_ = ctx_.listDrives();
+  if (prefs_.settings().AutoIndex) startWatching();
   AppContext& ctx = ctx_;
   // The thread is joined before this object goes away, so posting to it is safe.
   auto post = [this, &ctx](auto fn) {

@@ -116,6 +116,7 @@ void IndexController::abortRun() {
   emit progress(0);
   emit status(QStringLiteral(
       "索引中断：内部错误已记录到 lumbrake-index.log，把这个日志文件发给开发者即可定位"));
+  applyQueuedChanges();
 }
 
 void IndexController::finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outcome) {
@@ -135,6 +136,7 @@ void IndexController::finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome
   }
   if (outcome.error) {
     emit status(QStringLiteral("索引出错：") + QString::fromStdString(outcome.error->message));
+    applyQueuedChanges();
     return;
   }
   int64_t count = 0;
@@ -145,10 +147,16 @@ void IndexController::finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome
   emit status(QString::fromStdString(unreachablePrefix(outcome.unreachable.size()) +
                                      endStatusText(run->automatic, outcome.stats, count, elapsed)));
   emit runFinished();
+  applyQueuedChanges();
 }
 
 void IndexController::setAutoIndex(bool on) {
   prefs_.setAutoIndex(on);
+  if (on) {
+    startWatching();
+  } else {
+    stopWatching();
+  }
   if (!on) {
     emit status(QStringLiteral("自动更新已关闭 · 需要时点「立即刷新」手动更新"));
   } else {
@@ -171,6 +179,7 @@ void IndexController::checkNewDrives(const std::vector<std::string>& drives) {
 
 void IndexController::periodicIndex() {
   if (!prefs_.settings().AutoIndex) return;
+  refreshWatchedRoots();  // folders that appeared since
   startIndex(true, periodicRunIsFull(lastFullRun_, Clock::now(), everFullRun_));
 }
 
@@ -190,6 +199,9 @@ void IndexController::resetAll() {
       QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   if (answer != QMessageBox::Yes) return;
 
+  // Nothing may write into the index being replaced.
+  const bool watched = watching();
+  stopWatching();
   if (ctx_.store) (void)ctx_.store->Close();
   ctx_.store.reset();
   for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -208,6 +220,7 @@ void IndexController::resetAll() {
   ctx_.store = std::move(*opened);
   ctx_.store->SetExclude(prefs_.settings().ExcludedDirs);
   ctx_.store->SetMaxFileSize(maxFileBytes(prefs_.settings().MaxFileMB));
+  if (watched && prefs_.settings().AutoIndex) startWatching();  // the custom folders are gone
   emit indexReset();
 }
 

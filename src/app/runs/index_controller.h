@@ -14,6 +14,7 @@
 
 #include "app/shell/run_report.h"
 #include "store/store.h"
+#include "store/watch.h"
 
 class QWidget;
 
@@ -64,6 +65,22 @@ class IndexController : public QObject {
   // The five-minute update: a hot run, or a full one when the last is old.
   void periodicIndex();
 
+  // Watching the hot roots, so that a saved file is searchable within
+  // seconds; on with the automatic updates. Changes that come during a run
+  // are applied after it.
+  void startWatching(std::chrono::milliseconds settle = std::chrono::milliseconds(2000));
+  void stopWatching();
+  bool watching() const { return watch_ != nullptr; }
+  // The watched roots are in place (tests wait on it before changing files).
+  bool watchReady(std::chrono::milliseconds timeout) const {
+    return watch_ && watch_->waitApplied(timeout);
+  }
+  size_t queuedChanges() const { return queuedPaths_.size(); }
+  // The hot roots may have changed (a folder added or appeared): watch them.
+  void refreshWatchedRoots();
+  // Applies settled changes now, or after the run that is going.
+  void onChanges(store::ChangeBatch batch);
+
   std::vector<std::string> hotRoots() const;
   std::vector<std::string> collectRoots() const;
 
@@ -87,6 +104,9 @@ class IndexController : public QObject {
  private:
   void finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outcome);
   void abortRun();
+  // The queued changes, unless a run or an update is going.
+  void applyQueuedChanges();
+  void finishChanges(std::vector<std::string> paths, store::RunOutcome outcome);
 
   AppContext& ctx_;
   Preferences& prefs_;
@@ -99,6 +119,11 @@ class IndexController : public QObject {
   int lastPostpones_ = 0;  // of the last end report shown
   // The drive roots the updater saw last; compared and replaced on the window's thread.
   std::vector<std::string> knownDrives_;
+  // Changed paths waiting for the run or update in progress to end.
+  std::vector<std::string> queuedPaths_;
+  bool rescanQueued_ = false;   // events were lost: a run of the hot roots
+  bool limitTold_ = false;      // the watch limit is logged once
+  std::unique_ptr<store::ChangeWatch> watch_;
   // Last: stopped and joined before anything it posts to goes away.
   std::jthread updater_;
 };

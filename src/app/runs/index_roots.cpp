@@ -19,6 +19,7 @@ std::vector<std::string> IndexController::collectRoots() const {
 }
 
 void IndexController::askToIndexNewFolder(const QString& path) {
+  refreshWatchedRoots();
   // A run would skip the folder without a word: say why instead of offering it.
   for (const auto& ex : prefs_.settings().ExcludedDirs) {
     if (!platform::pathExcluded(path.toStdString(), {ex})) continue;
