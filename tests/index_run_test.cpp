@@ -18,6 +18,7 @@
 #include "store/scan.h"
 #include "store/sqlite.h"
 #include "store/store.h"
+#include "store_fixture.h"
 #include "store_seed.h"
 #include "test_util.h"
 
@@ -28,34 +29,14 @@ namespace {
 
 using Paths = std::set<std::string>;
 
-class RunTest : public ::testing::Test {
+class RunTest : public testutil::StoreFixture {
  protected:
-  void SetUp() override {
-    auto s = store::Store::Open(db_.file("index.db"));
-    ASSERT_TRUE(s);
-    st_ = std::move(*s);
-    st_->SetLogf([this](const std::string& l) {
-      std::lock_guard lock(logMu_);
-      log_.push_back(l);
-    });
-  }
   store::RunOutcome run(const std::vector<std::string>& roots, store::ProgressFn p = nullptr,
                         store::ExtractFn extractor = nullptr) {
     auto out = st_->IndexRoots(
         {.roots = roots, .extractor = std::move(extractor), .progress = std::move(p)});
     EXPECT_FALSE(out.error) << out.error->message;
     return out;
-  }
-  Paths indexed() {
-    Paths out;
-    auto existing = st_->Existing();
-    for (auto& [p, m] : *existing) out.insert(p);
-    return out;
-  }
-  int64_t ftsCount(const std::string& phrase) {
-    return testutil::queryInt(db_.file("index.db"), "SELECT COUNT(*) FROM fts WHERE fts MATCH ?",
-                              {"\"" + phrase + "\""})
-        .value_or(-1);
   }
   bool logged(const std::string& line) {
     std::lock_guard lock(logMu_);
@@ -66,11 +47,6 @@ class RunTest : public ::testing::Test {
     return std::count_if(log_.begin(), log_.end(),
                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   }
-
-  TempDir db_, tree_;
-  std::unique_ptr<store::Store> st_;
-  std::mutex logMu_;
-  std::vector<std::string> log_;
 };
 
 void touchLater(const std::string& path, int seconds) {

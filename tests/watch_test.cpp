@@ -14,6 +14,7 @@
 #include "store/index_run.h"
 #include "store/store.h"
 #include "store/watch.h"
+#include "store_fixture.h"
 #include "store_seed.h"
 #include "test_util.h"
 
@@ -71,36 +72,12 @@ TEST(Debouncer, BurstIsOneBatchAndEndlessWritesDoNotHoldBackOthers) {
 
 // ---- Targeted updates -----------------------------------------------------
 
-class PathsTest : public ::testing::Test {
+class PathsTest : public testutil::StoreFixture {
  protected:
-  void SetUp() override {
-    auto s = store::Store::Open(db_.file("index.db"));
-    ASSERT_TRUE(s);
-    st_ = std::move(*s);
-    st_->SetLogf([this](const std::string& l) {
-      std::lock_guard lock(logMu_);
-      log_.push_back(l);
-    });
-  }
   store::RunOutcome update(const std::vector<std::string>& paths) {
     auto out = st_->IndexPaths(paths, {});
     EXPECT_FALSE(out.error) << out.error->message;
     return out;
-  }
-  Paths indexed() {
-    Paths out;
-    auto existing = st_->Existing();
-    for (auto& [p, m] : *existing) out.insert(p);
-    return out;
-  }
-  int64_t ftsCount(const std::string& phrase) {
-    return testutil::queryInt(db_.file("index.db"), "SELECT COUNT(*) FROM fts WHERE fts MATCH ?",
-                              {"\"" + phrase + "\""})
-        .value_or(-1);
-  }
-  std::vector<std::string> logLines() {
-    std::lock_guard lock(logMu_);
-    return log_;
   }
   void expectConsistent() {
     EXPECT_EQ(testutil::queryInt(db_.file("index.db"),
@@ -115,11 +92,6 @@ class PathsTest : public ::testing::Test {
         << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
-
-  TempDir db_, tree_;
-  std::unique_ptr<store::Store> st_;
-  std::mutex logMu_;
-  std::vector<std::string> log_;
 };
 
 TEST_F(PathsTest, InsertUpdateDeleteOfFiles) {

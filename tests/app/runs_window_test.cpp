@@ -179,17 +179,21 @@ struct Gate {
     open = true;
     cv.notify_all();
   }
+  // An extractor that waits at the gate, then reads the file.
+  static store::ExtractFn extractor(std::shared_ptr<Gate> gate) {
+    return [gate](const std::string& path) -> common::Result<std::string> {
+      std::unique_lock l(gate->mu);
+      gate->entered = true;
+      gate->cv.wait(l, [&] { return gate->open; });
+      return platform::readWholeFile(path);
+    };
+  }
 };
 
 TEST_F(RunsTest, ResetRefusedWhileARunGoesOn) {
   priority = {tree("docs", 2)};
   auto gate = std::make_shared<Gate>();
-  ctx->extractor = [gate](const std::string& path) -> common::Result<std::string> {
-    std::unique_lock l(gate->mu);
-    gate->entered = true;
-    gate->cv.wait(l, [&] { return gate->open; });
-    return platform::readWholeFile(path);
-  };
+  ctx->extractor = Gate::extractor(gate);
   build();
   const store::Store* before = ctx->store.get();
   runs()->startIndex(false, false);
@@ -352,12 +356,7 @@ TEST_F(RunsTest, NewDriveWithAutoIndexOffIsOnlyListed) {
 TEST_F(RunsTest, SavedFilesAreIndexedWhileWatchingAndWaitForARunInProgress) {
   priority = {tree("docs", 1)};
   auto gate = std::make_shared<Gate>();
-  ctx->extractor = [gate](const std::string& path) -> common::Result<std::string> {
-    std::unique_lock l(gate->mu);
-    gate->entered = true;
-    gate->cv.wait(l, [&] { return gate->open; });
-    return platform::readWholeFile(path);
-  };
+  ctx->extractor = Gate::extractor(gate);
   build();
   auto entered = [gate] {
     std::lock_guard l(gate->mu);
