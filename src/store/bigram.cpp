@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
 #include "common/utf8.h"
 
 namespace store {
@@ -31,56 +36,117 @@ bool isBigramTerm(std::string_view term) {
   return n > 0;
 }
 
+bool decodeBigramChar(std::string_view text, size_t i, size_t& len) {
+  // Most stored text is ASCII: no decoding for it.
+  if (static_cast<unsigned char>(text[i]) < 0x80) {
+    len = 1;
+    return false;
+  }
+  const auto d = common::decodeAt(text, i);
+  len = d.len;
+  return d.valid && isBigramChar(d.cp);
+}
+
 std::vector<BigramToken> bigramTokens(std::string_view text, bool query) {
   std::vector<BigramToken> out;
-  // Start and end of the previous character of the current run; none when
-  // the run is empty.
-  size_t prevStart = 0, prevEnd = 0, runLength = 0;
-  auto endRun = [&] {
-    if (runLength == 1 || (runLength > 1 && !query)) {
-      out.push_back({std::string(text.substr(prevStart, prevEnd - prevStart)),
-                     static_cast<int>(prevStart), static_cast<int>(prevEnd)});
-    }
-    runLength = 0;
-  };
-  for (size_t i = 0; i < text.size();) {
-    const auto d = common::decodeAt(text, i);
-    if (d.valid && isBigramChar(d.cp)) {
-      if (runLength > 0) {
-        out.push_back({std::string(text.substr(prevStart, i + d.len - prevStart)),
-                       static_cast<int>(prevStart), static_cast<int>(i + d.len)});
-      }
-      prevStart = i;
-      prevEnd = i + d.len;
-      ++runLength;
-    } else {
-      endRun();
-    }
-    i += d.len;
-  }
-  endRun();
+  forEachBigram(text, query, [&](size_t start, size_t end) {
+    out.push_back({std::string(text.substr(start, end - start)), static_cast<int>(start),
+                   static_cast<int>(end)});
+    return true;
+  });
   return out;
 }
 
 namespace {
 
-// The tokenizer keeps no state; FTS5 still wants a distinct handle.
+// The tokens of one stored text, each once. The side table keeps only
+// which columns of a row hold a token (detail=column), so a repeat adds
+// nothing to the index but costs FTS5 a hash write; Chinese text repeats
+// its pairs often. A token is at most two characters of four bytes, none
+// of them zero, so its bytes are its key and 0 marks a free slot.
+class SeenTokens {
+ public:
+  // Forgets every token; a table grown for a long text is let go.
+  void reset() {
+    if (slots_.size() != kStart) {
+      slots_.assign(kStart, 0);
+    } else {
+      std::fill(slots_.begin(), slots_.end(), 0);
+    }
+    used_ = 0;
+  }
+
+  // Whether the token is new, remembering it. May throw std::bad_alloc.
+  bool add(std::string_view token) {
+    uint64_t key = 0;
+    std::memcpy(&key, token.data(), std::min(token.size(), sizeof key));
+    if (!insert(slots_, key)) return false;
+    if (++used_ * 2 > slots_.size()) grow();
+    return true;
+  }
+
+ private:
+  static constexpr size_t kStart = 1024;
+
+  static bool insert(std::vector<uint64_t>& slots, uint64_t key) {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 24 & mask;; i = (i + 1) & mask) {
+      if (slots[i] == key) return false;
+      if (slots[i] == 0) {
+        slots[i] = key;
+        return true;
+      }
+    }
+  }
+
+  void grow() {
+    std::vector<uint64_t> bigger(slots_.size() * 2, 0);
+    for (const uint64_t k : slots_) {
+      if (k) insert(bigger, k);
+    }
+    slots_.swap(bigger);
+  }
+
+  std::vector<uint64_t> slots_ = std::vector<uint64_t>(kStart, 0);
+  size_t used_ = 0;
+};
+
+// One per table and connection; a connection tokenizes one text at a time.
+struct Tokenizer {
+  SeenTokens seen;
+};
+
 int tokCreate(void*, const char**, int, Fts5Tokenizer** out) {
-  *out = reinterpret_cast<Fts5Tokenizer*>(new char);
-  return SQLITE_OK;
+  *out = reinterpret_cast<Fts5Tokenizer*>(new (std::nothrow) Tokenizer);
+  return *out ? SQLITE_OK : SQLITE_NOMEM;
 }
 
-void tokDelete(Fts5Tokenizer* t) { delete reinterpret_cast<char*>(t); }
+void tokDelete(Fts5Tokenizer* t) { delete reinterpret_cast<Tokenizer*>(t); }
 
-int tokTokenize(Fts5Tokenizer*, void* ctx, int flags, const char* text, int n,
+int tokTokenize(Fts5Tokenizer* self, void* ctx, int flags, const char* text, int n,
                 int (*token)(void*, int, const char*, int, int, int)) {
   const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
-  const std::string_view s(text ? text : "", text ? static_cast<size_t>(n) : 0);
-  for (const auto& t : bigramTokens(s, query)) {
-    const int rc = token(ctx, 0, t.text.data(), static_cast<int>(t.text.size()), t.start, t.end);
-    if (rc != SQLITE_OK) return rc;
+  const std::string_view s(text ? text : "", text && n > 0 ? static_cast<size_t>(n) : 0);
+  // Offsets are never asked of this table (no highlight, no snippet), and
+  // queries are one token each, so a stored text gives each token once.
+  SeenTokens* seen = nullptr;
+  if (flags == FTS5_TOKENIZE_DOCUMENT) {
+    seen = &reinterpret_cast<Tokenizer*>(self)->seen;
+    seen->reset();
   }
-  return SQLITE_OK;
+  int rc = SQLITE_OK;
+  try {
+    forEachBigram(s, query, [&](size_t start, size_t end) {
+      const std::string_view t = s.substr(start, end - start);
+      if (seen && !seen->add(t)) return true;
+      rc = token(ctx, 0, t.data(), static_cast<int>(t.size()), static_cast<int>(start),
+                 static_cast<int>(end));
+      return rc == SQLITE_OK;
+    });
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
+  return rc;
 }
 
 }  // namespace

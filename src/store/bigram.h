@@ -36,6 +36,38 @@ struct BigramToken {
 // pairs only, or the one character of a one-character run.
 std::vector<BigramToken> bigramTokens(std::string_view text, bool query);
 
+// The same tokens given one by one as byte ranges of text, without a copy:
+// the tokenizer runs over every stored text. emit(start, end) returns false
+// to stop; forEachBigram then returns false too.
+template <class Emit>
+bool forEachBigram(std::string_view text, bool query, Emit&& emit);
+
+bool decodeBigramChar(std::string_view text, size_t i, size_t& len);
+
+template <class Emit>
+bool forEachBigram(std::string_view text, bool query, Emit&& emit) {
+  // Start and end of the previous character of the current run.
+  size_t prevStart = 0, prevEnd = 0, runLength = 0;
+  auto endRun = [&] {
+    const bool alone = runLength == 1 || (runLength > 1 && !query);
+    runLength = 0;
+    return !alone || emit(prevStart, prevEnd);
+  };
+  for (size_t i = 0; i < text.size();) {
+    size_t len = 1;
+    if (decodeBigramChar(text, i, len)) {
+      if (runLength > 0 && !emit(prevStart, i + len)) return false;
+      prevStart = i;
+      prevEnd = i + len;
+      ++runLength;
+    } else if (runLength > 0 && !endRun()) {
+      return false;
+    }
+    i += len;
+  }
+  return runLength == 0 || endRun();
+}
+
 // Registers the tokenizer on one connection through the fts5_api.
 common::Status registerBigramTokenizer(sqlite3* db);
 

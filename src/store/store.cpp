@@ -50,7 +50,7 @@ constexpr const char* kSchema[] = {
 constexpr const char* kBigramSchema =
     "BEGIN IMMEDIATE;"
     "CREATE VIRTUAL TABLE IF NOT EXISTS bigrams USING fts5(\n"
-    "name, content, content=files, content_rowid=id, tokenize='bigram', detail=column\n"
+    "name, content, content=files, content_rowid=id, tokenize='bigram', detail=column, columnsize=0\n"
     ");"
     "CREATE TABLE IF NOT EXISTS bigram_fill(upto INTEGER NOT NULL);"
     "INSERT INTO bigram_fill(upto) SELECT CASE WHEN EXISTS(SELECT 1 FROM files) THEN 0 "
