@@ -369,6 +369,13 @@ TEST(RunWriteFailures, FailedFileWritesLeaveNoTrace) {
              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
        },
        "DROP TRIGGER temp.refuse"},
+      {"refused vectors",  // fails after the row and its full-text entries are written
+       [](const std::string&) {
+         return std::string(
+             "CREATE TEMP TRIGGER refuse BEFORE INSERT ON vecs WHEN (SELECT content FROM files "
+             "WHERE id = NEW.file_id) LIKE '%#01%' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+       },
+       "DROP TRIGGER temp.refuse"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -401,15 +408,26 @@ TEST(RunWriteFailures, FailedFileWritesLeaveNoTrace) {
     }
     ASSERT_TRUE(st.ExecForTesting(c.refuse(dbPath)));
     auto failed = st.IndexRoots({.roots = {tree.path()}});
-    EXPECT_FALSE(failed.error) << failed.error->message;
-    EXPECT_GT(failed.stats.Failed, 0);
-    EXPECT_EQ(failed.stats.Added + failed.stats.Updated + failed.stats.Failed, 2 * n);
+    const auto& got = failed.stats;
+    if (failed.error) {
+      // A full disk may first show when a batch is committed, which ends the run.
+      EXPECT_NE(failed.error->message.find("full"), std::string::npos) << failed.error->message;
+      EXPECT_LE(got.Added + got.Updated + got.Failed, 2 * n);
+    } else {
+      EXPECT_GT(got.Failed, 0);
+      EXPECT_EQ(got.Added + got.Updated + got.Failed, 2 * n);
+    }
     {
       std::lock_guard lock(mu);
       EXPECT_EQ(std::count_if(log.begin(), log.end(),
                               [](const std::string& l) { return l.rfind("写入失败：", 0) == 0; }),
                 failed.stats.Failed);
     }
+    // What the run counts as written is what the index holds: no file
+    // counted as failed has its new text in.
+    EXPECT_EQ(testutil::queryInt(dbPath, "SELECT count(*) FROM files WHERE content NOT LIKE 'old%'")
+                  .value_or(-1),
+              got.Added + got.Updated);
     EXPECT_EQ(testutil::queryInt(dbPath,
                                  "SELECT count(*) FROM pragma_integrity_check "
                                  "WHERE integrity_check <> 'ok'")

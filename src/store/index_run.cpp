@@ -161,10 +161,11 @@ class BatchWriter {
     return static_cast<int64_t>(done_.size()) == kBatch ? renew() : Status{};
   }
 
-  // After a failed write: the earlier writes of the transaction that the
-  // database dropped with it (a full disk), now to be undone in the counts.
+  // After a failed write or commit: the earlier writes of the transaction
+  // that went with it, now to be undone in the counts.
   std::vector<Done> takeLost() {
-    if (w_->Lost() == 0) return {};
+    if (w_->Lost() == 0 && !dropped_) return {};
+    dropped_ = false;
     return std::exchange(done_, {});
   }
 
@@ -184,8 +185,11 @@ class BatchWriter {
 
   // Commits and begins the next transaction: the one place that does.
   Status renew() {
+    if (auto s = w_->Commit(); !s) {
+      dropped_ = true;
+      return s;
+    }
     done_.clear();
-    if (auto s = w_->Commit(); !s) return s;
     w_.reset();
     auto next = Writer::Begin(store_);
     if (!next) return std::unexpected(next.error());
@@ -196,6 +200,7 @@ class BatchWriter {
   Store& store_;
   std::optional<Writer> w_;
   std::vector<Done> done_;
+  bool dropped_ = false;  // the last commit failed; done_ never landed
 };
 
 // Progress of the root being indexed: one note per candidate.
@@ -285,7 +290,10 @@ Status IndexRun::indexRoot(const std::string& root) {
   if (!batch) return std::unexpected(batch.error());
   Lanes lanes = classify(std::move(cands), progress);
   if (auto s = extractAndWrite(std::move(lanes), progress, *batch); !s) return s;
-  if (auto s = batch->Finish(); !s) return s;
+  if (auto s = batch->Finish(); !s) {
+    countLost(*batch, s.error());
+    return s;
+  }
 
   store_.logf("目录完成：%s（候选 %lld 个）", root.c_str(),
               static_cast<long long>(progress.rootCount));
@@ -349,7 +357,10 @@ Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWrite
   while (auto r = pool.next()) {
     note(progress, r->c.path);
     if (batchErr) continue;  // drain so every worker ends
-    if (auto s = write(*r, batch); !s) batchErr = s.error();
+    if (auto s = write(*r, batch); !s) {
+      countLost(batch, s.error());
+      batchErr = s.error();
+    }
   }
   if (batchErr) return std::unexpected(*batchErr);
   return {};
@@ -368,11 +379,7 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   if (auto s = batch.writer().Upsert(path, r.content, r.c.mtime, r.c.size, &r.vecs); !s) {
     ++stats.Failed;
     store_.logf("写入失败：%s（%s）", path.c_str(), s.error().message.c_str());
-    for (const auto& lost : batch.takeLost()) {
-      --*lost.counter;
-      ++stats.Failed;
-      store_.logf("写入失败：%s（%s）", lost.path.c_str(), s.error().message.c_str());
-    }
+    countLost(batch, s.error());
     return {};
   }
   int64_t& counter = had ? stats.Updated : stats.Added;
@@ -382,6 +389,15 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   m.Mtime = r.c.mtime;
   m.Size = r.c.size;
   return batch.Wrote(path, counter);
+}
+
+// The writes of a transaction that did not land are failures after all.
+void IndexRun::countLost(BatchWriter& batch, const common::Error& why) {
+  for (const auto& lost : batch.takeLost()) {
+    --*lost.counter;
+    ++out_.stats.Failed;
+    store_.logf("写入失败：%s（%s）", lost.path.c_str(), why.message.c_str());
+  }
 }
 
 // Rows of files under the run's roots that the scans did not find.
@@ -532,6 +548,7 @@ RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
     Status s = extractAndWrite(std::move(lanes), progress, *batch);
     if (s) s = batch->Finish();
     if (!s) {
+      countLost(*batch, s.error());
       out_.error = s.error();
       return out_;
     }

@@ -65,6 +65,7 @@ class IndexRun {
   void note(RootProgress& progress, const std::string& path);
   common::Status extractAndWrite(Lanes lanes, RootProgress& progress, BatchWriter& batch);
   common::Status write(const Extracted& r, BatchWriter& batch);
+  void countLost(BatchWriter& batch, const common::Error& why);
   common::Status removeVanished();
   common::Status removeUnder(const std::vector<std::string>& roots);
   common::Status loadExistingUnder(const std::vector<std::string>& paths);

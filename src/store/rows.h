@@ -17,12 +17,15 @@ namespace store::detail {
 // that order from column 0.
 void readFileMeta(const sql::Stmt& row, FileMeta& m);
 
-// Writes one file (files, fts, vecs). vecBlob, when given, is the file's
-// encoded vectors computed ahead; else they are computed here.
+// Writes one file (files, fts, bigrams, vecs). vecBlob, when given, is the
+// file's encoded vectors computed ahead; else they are computed here. The
+// row of files is written first, by one statement that changes all of it
+// or nothing; changed tells whether it did, and so whether a failure after
+// it left the file half written.
 common::Status upsertFile(Conn& c, const std::string& path, std::string_view content,
-                          int64_t mtime, int64_t size, const std::string* vecBlob);
-// Deletes one file (only m.ID is used).
-common::Status deleteFile(Conn& c, const FileMeta& m);
+                          int64_t mtime, int64_t size, const std::string* vecBlob, bool& changed);
+// Deletes one file (only m.ID is used); changed as for upsertFile.
+common::Status deleteFile(Conn& c, const FileMeta& m, bool& changed);
 // bigram_fill.upto once the side index covers every row.
 inline constexpr int64_t kBigramsComplete = INT64_MAX;
 

@@ -57,8 +57,11 @@ constexpr const char* kBigramSchema =
     "ELSE 9223372036854775807 END WHERE NOT EXISTS(SELECT 1 FROM bigram_fill);"
     "COMMIT;";
 
+// The writing connection keeps 64 MB of pages: merging the full-text
+// segments of a run rereads many of them.
 constexpr const char* kPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=8000;";
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=8000;"
+    "PRAGMA cache_size=-65536;";
 
 const char* const kClosed = "sql: database is closed";
 

@@ -73,10 +73,11 @@ Status storeVecBlob(Conn& c, int64_t id, const std::string& blob) {
 }
 
 Status upsertFile(Conn& c, const std::string& path, std::string_view content, int64_t mtime,
-                  int64_t size, const std::string* vecBlob) {
+                  int64_t size, const std::string* vecBlob, bool& changed) {
   sqlite3* db = c.db();
   const std::string_view name = platform::baseName(path);
   const std::string ext = platform::extOf(name);
+  changed = false;
 
   auto upto = bigramsUpTo(c);
   if (!upto) return std::unexpected(upto.error());
@@ -107,12 +108,9 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
         !s) {
       return s;
     }
+    changed = true;
     id = sqlite3_last_insert_rowid(db);
   } else {
-    if (auto s = deleteFTS(c, id, oldName, oldContent); !s) return s;
-    if (id <= *upto) {
-      if (auto s = deleteBigrams(c, id, oldName, oldContent); !s) return s;
-    }
     if (auto s = runPrepared(c,
                              "UPDATE files SET name=?, ext=?, mtime=?, size=?, content=? WHERE id=?",
                              [&](sql::Stmt& st) {
@@ -121,6 +119,12 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
                              });
         !s) {
       return s;
+    }
+    changed = true;
+    // The full-text tables take the old text as given: the row has the new one.
+    if (auto s = deleteFTS(c, id, oldName, oldContent); !s) return s;
+    if (id <= *upto) {
+      if (auto s = deleteBigrams(c, id, oldName, oldContent); !s) return s;
     }
   }
   if (auto s = insertFTS(c, id, name, content); !s) return s;
@@ -131,7 +135,8 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
   return storeVecBlob(c, id, vecBlob ? *vecBlob : encodeVecs(fileVectors(name, content)));
 }
 
-Status deleteFile(Conn& c, const FileMeta& m) {
+Status deleteFile(Conn& c, const FileMeta& m, bool& changed) {
+  changed = false;
   std::string name, content;
   {
     auto sel = c.prepared("SELECT name, content FROM files WHERE id=?");
@@ -149,15 +154,13 @@ Status deleteFile(Conn& c, const FileMeta& m) {
   };
   auto upto = bigramsUpTo(c);
   if (!upto) return std::unexpected(upto.error());
+  if (auto s = byId("DELETE FROM files WHERE id=?"); !s) return s;
+  changed = true;
   if (m.ID <= *upto) {
     if (auto s = deleteBigrams(c, m.ID, name, content); !s) return s;
   }
-  Status first = deleteFTS(c, m.ID, name, content);
-  Status second = byId("DELETE FROM vecs WHERE file_id=?");
-  Status third = byId("DELETE FROM files WHERE id=?");
-  if (!first) return first;
-  if (!second) return second;
-  return third;
+  if (auto s = deleteFTS(c, m.ID, name, content); !s) return s;
+  return byId("DELETE FROM vecs WHERE file_id=?");
 }
 
 }  // namespace store::detail

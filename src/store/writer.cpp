@@ -16,49 +16,42 @@ Result<Writer> Writer::Begin(Store& store) {
   return Writer(std::move(*tx));
 }
 
-// Runs one file's statements inside a savepoint, so a failure part-way
-// (the old text already out of fts, the row not yet updated) leaves no
-// trace for the batch's commit to keep.
+// Runs one file's statements so that the file lands whole or not at all.
+// Not through a savepoint: FTS5 writes its pending terms out as a segment
+// at every savepoint, and one segment per file, merged over and over, was
+// most of a run's cost. The files row is written first by one statement;
+// a failure after it (the old text already out of fts, the new one not yet
+// in) is taken back by dropping the transaction, whose earlier writes are
+// then reported lost, as when SQLite drops it itself on a full disk.
 template <class Fn>
 Status Writer::whole(Fn&& write) {
   lost_ = 0;
   if (!tx_.open()) return common::fail(detail::kTxDone);
   detail::Conn& c = tx_.conn();
-  auto step = [&](const char* q) -> Status {
-    auto st = c.prepared(q);
-    if (!st) return std::unexpected(st.error());
-    sql::Using use(**st);
-    return use->run();
-  };
-  if (auto s = step("SAVEPOINT f"); !s) return s;
-  Status s = write(c);
-  // Releasing writes out the full-text index's pending terms: it can fail too.
-  if (s) s = step("RELEASE f");
+  bool changed = false;
+  Status s = write(c, changed);
   if (s) {
     ++sinceCommit_;
     return s;
   }
-  if (sqlite3_get_autocommit(c.db())) {
-    // SQLite rolled the whole transaction back: begin again.
-    lost_ = sinceCommit_;
-    sinceCommit_ = 0;
-    (void)sql::exec(c.db(), "BEGIN");
-  } else {
-    (void)step("ROLLBACK TO f");
-    (void)step("RELEASE f");
-  }
+  const bool dropped = sqlite3_get_autocommit(c.db()) != 0;
+  if (!dropped && !changed) return s;  // nothing of the file was written
+  if (!dropped) (void)sql::exec(c.db(), "ROLLBACK");
+  lost_ = sinceCommit_;
+  sinceCommit_ = 0;
+  (void)sql::exec(c.db(), "BEGIN");
   return s;
 }
 
 Status Writer::Upsert(const std::string& path, std::string_view content, int64_t mtime,
                       int64_t size, const std::string* vecBlob) {
-  return whole([&](detail::Conn& c) {
-    return detail::upsertFile(c, path, content, mtime, size, vecBlob);
+  return whole([&](detail::Conn& c, bool& changed) {
+    return detail::upsertFile(c, path, content, mtime, size, vecBlob, changed);
   });
 }
 
 Status Writer::Delete(const FileMeta& m) {
-  return whole([&](detail::Conn& c) { return detail::deleteFile(c, m); });
+  return whole([&](detail::Conn& c, bool& changed) { return detail::deleteFile(c, m, changed); });
 }
 
 Status Writer::Commit() {

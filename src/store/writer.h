@@ -36,8 +36,9 @@ class Writer {
   void Rollback();
 
   // After a failed write: how many earlier writes since the last commit
-  // went with it. A full disk makes SQLite drop the whole transaction; the
-  // writer then begins a new one so later writes still land together.
+  // went with it. A file left half written, or a full disk, drops the whole
+  // transaction; the writer then begins a new one so later writes still
+  // land together.
   int64_t Lost() const { return lost_; }
 
  private:
