@@ -218,7 +218,17 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   std::optional<PhraseQuery> phrase;
   std::unique_ptr<RE2> phraseRe;
   if (opts.Mode == SearchMode::Exact) {
-    phrase = buildPhraseQuery(query, opts.Scope);
+    // Only CJK words can wrap into pieces that need the side index.
+    bool cjk = false;
+    for (size_t i = 0; i < query.size() && !cjk; i += common::decodeAt(query, i).len) {
+      cjk = isBigramChar(common::decodeAt(query, i).cp);
+    }
+    if (!bigramsReady && cjk) {
+      auto ready = detail::bigramsComplete(*c);
+      if (!ready) return std::unexpected(ready.error());
+      bigramsReady = *ready;
+    }
+    phrase = buildPhraseQuery(query, opts.Scope, bigramsReady.value_or(false));
     phraseRe = CompileRegex(phrase->pattern, nullptr);
   }
   auto snippetOf = [&](std::string_view content) {
@@ -243,14 +253,37 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   // it as typed (unranked: ranking every candidate would cost more than the
   // search).
   const size_t limit = static_cast<size_t>(effectiveLimit(opts));
-  if (!phraseRe || !phrase->widens || phrase->candidates.empty() || hits.size() >= limit) {
+  if (!phraseRe || !phrase->widens || (phrase->candidates.empty() && phrase->either.empty()) ||
+      hits.size() >= limit) {
     return hits;
   }
   std::unordered_set<int64_t> seen;
   for (const auto& h : hits) seen.insert(h.ID);
-  std::string wide = kSelectFts;
-  // The files with the phrase as typed were all read above.
-  std::vector<sql::Arg> wideArgs{"(" + phrase->candidates + ") NOT " + match};
+  // The files with the phrase as typed were all read above; a phrase too
+  // short for the trigram index was found through the others, and those
+  // files are skipped as seen.
+  std::string wide;
+  std::vector<sql::Arg> wideArgs;
+  if (!phrase->candidates.empty()) {
+    wide = kSelectFts;
+    wideArgs.emplace_back(match.empty() ? phrase->candidates
+                                        : "(" + phrase->candidates + ") NOT " + match);
+  } else {
+    wide = kSelectFiles;
+    if (!match.empty()) {
+      wide += " AND f.id NOT IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
+      wideArgs.emplace_back(match);
+    }
+  }
+  for (const auto& e : phrase->either) {
+    wide += " AND f.id IN (";
+    if (!e.trigrams.empty()) {
+      wide += "SELECT rowid FROM fts WHERE fts MATCH ? UNION ";
+      wideArgs.emplace_back(e.trigrams);
+    }
+    wide += "SELECT rowid FROM bigrams WHERE bigrams MATCH ?)";
+    wideArgs.emplace_back(e.bigrams);
+  }
   addFilters(wide, wideArgs, opts);
   const bool inName = opts.Scope != "content", inContent = opts.Scope != "name";
   auto more = sql::forEachRow(c->db(), wide, wideArgs, [&](const sql::Stmt& row) {
