@@ -455,8 +455,8 @@ TEST(ExactPhrase, CandidatesNeedOtherWhiteSpace) {
   };
   for (const auto& c : cases) {
     const auto q = store::buildPhraseQuery(c.query, "");
-    const bool has = q.candidates.find(c.trigram ? c.trigram : "\n\"") != std::string::npos;
-    EXPECT_EQ(has, c.trigram != nullptr) << c.query << ": " << q.candidates;
+    const bool has = q.otherSpace.find(c.trigram ? c.trigram : "\"") != std::string::npos;
+    EXPECT_EQ(has, c.trigram != nullptr) << c.query << ": " << q.otherSpace;
   }
 }
 

@@ -132,9 +132,22 @@ std::string otherSpace(const std::vector<Char>& cs) {
     }
     return out;
   }();
-  // What may follow and precede a CJK character at a line break (kWrap).
-  static const std::vector<std::string> afterWrap{" ", "\t", "\u3000", "\r", "\n"};
-  static const std::vector<std::string> beforeWrap{" ", "\t", "\u3000", "\n"};
+  // The line break with its blanks (kWrap) as its first and its last
+  // characters show it; a blank alone is too common beside a word.
+  static const std::vector<std::string> wrapStarts = [] {
+    std::vector<std::string> out{"\r", "\n"};
+    for (const char* b : {" ", "\t", "\u3000"}) {
+      for (const char* c : {" ", "\t", "\u3000", "\r", "\n"}) out.push_back(std::string(b) + c);
+    }
+    return out;
+  }();
+  static const std::vector<std::string> wrapEnds = [] {
+    std::vector<std::string> out{"\n"};
+    for (const char* c : {" ", "\t", "\u3000", "\n"}) {
+      for (const char* b : {" ", "\t", "\u3000"}) out.push_back(std::string(c) + b);
+    }
+    return out;
+  }();
   const size_t n = cs.size();
   struct Place {
     size_t k;  // a gap: the blank at k; a wrap: just before k
@@ -173,7 +186,9 @@ std::string otherSpace(const std::vector<Char>& cs) {
         addOnce(terms, quoted(chars(p.k - 1, p.k) + " " + s));
       }
     } else if (before) {
-      for (const auto& s : afterWrap) addOnce(terms, quoted(chars(p.k - 2, p.k) + s));
+      for (const auto& s : wrapStarts) {
+        addOnce(terms, quoted(chars(p.k - (s.size() == 1 ? 2 : 1), p.k) + s));
+      }
     }
     if (after && p.gap) {
       for (const auto& s : spaces) {
@@ -181,7 +196,9 @@ std::string otherSpace(const std::vector<Char>& cs) {
         addOnce(terms, quoted(s + " " + chars(p.k + 1, p.k + 2)));
       }
     } else if (after) {
-      for (const auto& s : beforeWrap) addOnce(terms, quoted(s + chars(p.k, p.k + 2)));
+      for (const auto& s : wrapEnds) {
+        addOnce(terms, quoted(s + chars(p.k, p.k + (s.size() == 1 ? 2 : 1))));
+      }
     }
   }
   return anyOf(terms);
@@ -255,11 +272,7 @@ PhraseQuery buildPhraseQuery(std::string_view phrase, std::string_view scope, bo
   }
   // Alone, the white space that differs could be any file's line ends: it
   // only narrows what the words found.
-  if (!expr.empty() || !q.either.empty()) {
-    if (std::string other = otherSpace(cs); !other.empty()) {
-      expr = expr.empty() ? other : expr + " AND " + other;
-    }
-  }
+  if (!expr.empty() || !q.either.empty()) q.otherSpace = inScope(otherSpace(cs));
   q.candidates = inScope(std::move(expr));
   return q;
 }

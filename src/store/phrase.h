@@ -20,9 +20,13 @@ struct PhraseQuery {
   //
   // An FTS5 expression over the trigram table: the words close together,
   // each word that may wrap between CJK characters wrapped at most once,
-  // white space between words of at most about twenty characters around a
-  // line break, and somewhere white space other than the query's own.
+  // and white space between words of at most about twenty characters
+  // around a line break.
   std::string candidates;
+  // Narrower, to be ANDed with the others: somewhere white space other than
+  // the query's own beside its characters. Many trigrams, a lookup each;
+  // empty when it cannot be told or the others tell nothing.
+  std::string otherSpace;
   // Words whose wrapped sides are too short for the trigram index, each
   // an FTS5 expression over the trigram table (may be empty) or one over
   // the side index of short CJK terms: a text satisfies each entry through

@@ -24,6 +24,9 @@ namespace {
 // Terms shorter than this cannot be found through the trigram index.
 constexpr size_t kTrigram = 3;
 
+// Files cheaper to read and match than to narrow down further.
+constexpr int64_t kFewCandidates = 32;
+
 const char* const kSelectFts =
     "SELECT f.id, f.path, f.name, f.ext, f.mtime, f.size, f.content\n"
     "\t\t   FROM fts JOIN files f ON f.id = fts.rowid\n"
@@ -262,12 +265,32 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   // The files with the phrase as typed were all read above; a phrase too
   // short for the trigram index was found through the others, and those
   // files are skipped as seen.
+  auto excluded = [&](const std::string& expr) {
+    return match.empty() ? expr : "(" + expr + ") NOT " + match;
+  };
+  std::string narrow = phrase->candidates;
+  if (!phrase->otherSpace.empty()) {
+    // The white space costs a lookup of each of its many trigrams: worth
+    // it only when the words alone leave more files than a few to read.
+    bool many = narrow.empty();
+    if (!many) {
+      int64_t n = 0;
+      auto counted = sql::forEachRow(
+          c->db(), "SELECT rowid FROM fts WHERE fts MATCH ? LIMIT ?",
+          {excluded(narrow), int64_t{kFewCandidates + 1}}, [&](const sql::Stmt&) {
+            ++n;
+            return true;
+          });
+      if (!counted) return std::unexpected(counted.error());
+      many = n > kFewCandidates;
+    }
+    if (many) narrow = narrow.empty() ? phrase->otherSpace : narrow + " AND " + phrase->otherSpace;
+  }
   std::string wide;
   std::vector<sql::Arg> wideArgs;
-  if (!phrase->candidates.empty()) {
+  if (!narrow.empty()) {
     wide = kSelectFts;
-    wideArgs.emplace_back(match.empty() ? phrase->candidates
-                                        : "(" + phrase->candidates + ") NOT " + match);
+    wideArgs.emplace_back(excluded(narrow));
   } else {
     wide = kSelectFiles;
     if (!match.empty()) {
