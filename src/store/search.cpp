@@ -262,38 +262,51 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   }
   std::unordered_set<int64_t> seen;
   for (const auto& h : hits) seen.insert(h.ID);
-  // The files with the phrase as typed were all read above; a phrase too
-  // short for the trigram index was found through the others, and those
-  // files are skipped as seen.
+  // The files with the phrase as typed were all read above, and are
+  // skipped as seen.
+  // Leaving out the files read above costs a second evaluation of the
+  // phrase: worth it only when they are many.
+  const bool leaveOut = !match.empty() && seen.size() > static_cast<size_t>(kFewCandidates);
   auto excluded = [&](const std::string& expr) {
-    return match.empty() ? expr : "(" + expr + ") NOT " + match;
+    return leaveOut ? "(" + expr + ") NOT " + match : expr;
   };
-  std::string narrow = phrase->candidates;
-  if (!phrase->otherSpace.empty()) {
-    // The white space costs a lookup of each of its many trigrams: worth
-    // it only when the words alone leave more files than a few to read.
-    bool many = narrow.empty();
-    if (!many) {
-      int64_t n = 0;
-      auto counted = sql::forEachRow(
-          c->db(), "SELECT rowid FROM fts WHERE fts MATCH ? LIMIT ?",
-          {excluded(narrow), int64_t{kFewCandidates + 1}}, [&](const sql::Stmt&) {
-            ++n;
-            return true;
-          });
-      if (!counted) return std::unexpected(counted.error());
-      many = n > kFewCandidates;
-    }
-    if (many) narrow = narrow.empty() ? phrase->otherSpace : narrow + " AND " + phrase->otherSpace;
-  }
   std::string wide;
   std::vector<sql::Arg> wideArgs;
-  if (!narrow.empty()) {
+  if (!phrase->candidates.empty()) {
+    // Few files with the words close together are read by id. Only more
+    // are narrowed by the white space, which costs a lookup of each of its
+    // many trigrams.
+    const int64_t cap = static_cast<int64_t>(seen.size()) + kFewCandidates + 1;
+    int64_t rows = 0;
+    std::vector<int64_t> ids;
+    auto listed = sql::forEachRow(c->db(), "SELECT rowid FROM fts WHERE fts MATCH ? LIMIT ?",
+                                  {phrase->candidates, cap}, [&](const sql::Stmt& row) {
+                                    ++rows;
+                                    if (!seen.count(row.int64(0))) ids.push_back(row.int64(0));
+                                    return true;
+                                  });
+    if (!listed) return std::unexpected(listed.error());
+    if (rows < cap && ids.size() <= static_cast<size_t>(kFewCandidates)) {
+      if (ids.empty()) return hits;
+      wide = kSelectFiles;
+      wide += " AND f.id IN (";
+      for (size_t i = 0; i < ids.size(); ++i) {
+        wide += i ? ",?" : "?";
+        wideArgs.emplace_back(ids[i]);
+      }
+      wide += ")";
+    } else {
+      wide = kSelectFts;
+      wideArgs.emplace_back(excluded(phrase->otherSpace.empty()
+                                         ? phrase->candidates
+                                         : phrase->candidates + " AND " + phrase->otherSpace));
+    }
+  } else if (!phrase->otherSpace.empty()) {
     wide = kSelectFts;
-    wideArgs.emplace_back(excluded(narrow));
+    wideArgs.emplace_back(excluded(phrase->otherSpace));
   } else {
     wide = kSelectFiles;
-    if (!match.empty()) {
+    if (leaveOut) {
       wide += " AND f.id NOT IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
       wideArgs.emplace_back(match);
     }
