@@ -262,9 +262,8 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   }
   std::unordered_set<int64_t> seen;
   for (const auto& h : hits) seen.insert(h.ID);
-  // The files with the phrase as typed were all read above, and are
-  // skipped as seen.
-  // Leaving out the files read above costs a second evaluation of the
+  // The files with the phrase as typed were all read above and are skipped
+  // as seen. Leaving them out of the query costs a second evaluation of the
   // phrase: worth it only when they are many.
   const bool leaveOut = !match.empty() && seen.size() > static_cast<size_t>(kFewCandidates);
   auto excluded = [&](const std::string& expr) {
@@ -296,10 +295,10 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
       }
       wide += ")";
     } else {
+      std::string narrow = phrase->candidates;
+      if (!phrase->otherSpace.empty()) narrow = "(" + narrow + ") AND " + phrase->otherSpace;
       wide = kSelectFts;
-      wideArgs.emplace_back(excluded(phrase->otherSpace.empty()
-                                         ? phrase->candidates
-                                         : phrase->candidates + " AND " + phrase->otherSpace));
+      wideArgs.emplace_back(excluded(narrow));
     }
   } else if (!phrase->otherSpace.empty()) {
     wide = kSelectFts;
