@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "store/bigram.h"
 #include "store/search.h"
 
 namespace store {
@@ -44,34 +45,163 @@ std::string joined(const std::vector<Char>& cs, size_t from, size_t to) {
 
 std::string quoted(std::string_view text) { return ftsPhrase(text, ""); }
 
-// The condition one white-space-free word of the phrase puts on a text, or
-// "" when the trigram index cannot narrow it. Where the word may wrap (between
+std::string anyOf(const std::vector<std::string>& terms) {
+  if (terms.size() == 1) return terms[0];
+  std::string out = "(";
+  for (size_t i = 0; i < terms.size(); ++i) out += (i ? " OR " : "") + terms[i];
+  return out + ")";
+}
+
+void addOnce(std::vector<std::string>& terms, std::string term) {
+  if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(std::move(term));
+}
+
+// The condition one white-space-free word of the phrase puts on a text:
+// alternatives through the trigram index and through the side index, both
+// empty when the indexes cannot narrow it. Where the word may wrap (between
 // two CJK characters), it is assumed to wrap at most once: then one of the
 // two sides of the break, or both close together, is in the text.
-std::string wordCondition(const std::vector<Char>& cs) {
+struct WordCondition {
+  std::string trigrams;
+  std::string bigrams;
+};
+
+WordCondition wordCondition(const std::vector<Char>& cs, bool bigrams) {
   constexpr size_t kMin = 3;  // the trigram index finds nothing shorter
   const std::string whole = joined(cs, 0, cs.size());
-  std::vector<std::string> any;
+  std::vector<std::string> any, anyShort;
   bool wraps = false;
   for (size_t p = 1; p < cs.size(); ++p) {
     if (!wrapsAnywhere(cs[p - 1].cp) || !wrapsAnywhere(cs[p].cp)) continue;
     wraps = true;
     const size_t left = p, right = cs.size() - p;
-    std::string term;
     if (left >= kMin && right >= kMin) {
-      term = "NEAR(" + quoted(joined(cs, 0, p)) + " " + quoted(joined(cs, p, cs.size())) + ", " +
-             std::to_string(kGapTokens) + ")";
+      addOnce(any, "NEAR(" + quoted(joined(cs, 0, p)) + " " + quoted(joined(cs, p, cs.size())) +
+                       ", " + std::to_string(kGapTokens) + ")");
     } else if (left >= kMin || right >= kMin) {
-      term = quoted(left >= kMin ? joined(cs, 0, p) : joined(cs, p, cs.size()));
+      addOnce(any, quoted(left >= kMin ? joined(cs, 0, p) : joined(cs, p, cs.size())));
     } else {
-      return {};  // both sides too short for the trigram index
+      // Both sides are short: runs of their own in the side index, whose
+      // tokens never cross a line break. The side before the break ends its
+      // run, where a single character is stored alone; the one after starts
+      // one, a single character as the first of a pair or alone.
+      const std::string l = joined(cs, 0, p), r = joined(cs, p, cs.size());
+      if (!bigrams || !isBigramTerm(l) || !isBigramTerm(r)) return {};
+      std::string both = "(";
+      both += quoted(l);
+      both += " AND ";
+      both += quoted(r);
+      if (right == 1) both += '*';
+      addOnce(anyShort, both + ")");
     }
-    if (std::find(any.begin(), any.end(), term) == any.end()) any.push_back(std::move(term));
   }
-  if (!wraps) return cs.size() >= kMin ? quoted(whole) : std::string();
-  std::string out = "(";
-  for (size_t i = 0; i < any.size(); ++i) out += (i ? " OR " : "") + any[i];
-  return out + ")";
+  if (!wraps) {
+    if (cs.size() >= kMin) return {quoted(whole), {}};
+    if (!bigrams || !isBigramTerm(whole)) return {};
+    return {{}, quoted(whole) + (cs.size() == 1 ? "*" : "")};
+  }
+  if (!anyShort.empty()) {
+    // The short sides alone miss the word where it is not wrapped.
+    if (cs.size() >= kMin) {
+      addOnce(any, quoted(whole));
+    } else {
+      addOnce(anyShort, quoted(whole));  // two characters: one pair
+    }
+  }
+  // In parentheses even alone: a word that may wrap is no phrase for NEAR.
+  return {any.empty() ? std::string() : any.size() == 1 ? "(" + any[0] + ")" : anyOf(any),
+          anyShort.empty() ? std::string() : anyOf(anyShort)};
+}
+
+// A text holding the phrase otherwise than as typed has white space that
+// the query does not have beside the query's own characters. At the first
+// place where it differs, the two characters before are as typed: a
+// trigram of those and the first one or two characters of the difference.
+// At the last place, likewise the two characters after it. Each word is
+// taken to wrap at most once, as wordCondition does. The result is any of
+// those trigrams, over the places where the text may differ (gaps, and
+// points where a CJK word may wrap); empty when some place has too few
+// characters around it, or a gap is typed as other than one blank (the
+// plain phrase then does not stand for the text without the difference).
+std::string otherSpace(const std::vector<Char>& cs) {
+  static const std::vector<std::string> spaces = [] {
+    std::vector<std::string> out;
+    for (char32_t c = 0; c <= 0x3000; ++c) {
+      if (!common::isSpace(c)) continue;
+      common::appendUtf8(out.emplace_back(), c);
+    }
+    return out;
+  }();
+  // The line break with its blanks (kWrap) as its first and its last
+  // characters show it; a blank alone is too common beside a word.
+  static const std::vector<std::string> wrapStarts = [] {
+    std::vector<std::string> out{"\r", "\n"};
+    for (const char* b : {" ", "\t", "\u3000"}) {
+      for (const char* c : {" ", "\t", "\u3000", "\r", "\n"}) out.push_back(std::string(b) + c);
+    }
+    return out;
+  }();
+  static const std::vector<std::string> wrapEnds = [] {
+    std::vector<std::string> out{"\n"};
+    for (const char* c : {" ", "\t", "\u3000", "\n"}) {
+      for (const char* b : {" ", "\t", "\u3000"}) out.push_back(std::string(c) + b);
+    }
+    return out;
+  }();
+  const size_t n = cs.size();
+  struct Place {
+    size_t k;  // a gap: the blank at k; a wrap: just before k
+    bool gap;
+    bool before() const { return k >= 2; }
+    bool after(size_t n) const { return k + (gap ? 2 : 1) < n; }
+  };
+  std::vector<Place> places;
+  bool gaps = false;
+  for (size_t k = 1; k < n; ++k) {
+    if (common::isSpace(cs[k].cp)) {
+      if (cs[k].bytes != " " || common::isSpace(cs[k + 1].cp)) return {};
+      places.push_back({k, true});
+      gaps = true;
+    } else if (!common::isSpace(cs[k - 1].cp) && wrapsAnywhere(cs[k - 1].cp) &&
+               wrapsAnywhere(cs[k].cp)) {
+      places.push_back({k, false});
+    }
+  }
+  if (places.empty()) return {};
+  // Where every place has two characters before it, the first difference
+  // is always told by them. Otherwise the last one, by those after it,
+  // unless the text may differ both at the very first place and at a last
+  // one with nothing after it; within one word that cannot be.
+  const bool beforeOnly = places.front().before();
+  if (!beforeOnly && gaps && !places.back().after(n)) return {};
+  std::vector<std::string> terms;
+  auto chars = [&](size_t from, size_t to) { return joined(cs, from, to); };
+  for (const auto& p : places) {
+    // In one word only one place differs: the first is told by what follows.
+    const bool before = p.before(), after = !beforeOnly && p.after(n) && (gaps || p.k == 1);
+    if (!before && !after) return {};
+    if (before && p.gap) {
+      for (const auto& s : spaces) {
+        if (s != " ") addOnce(terms, quoted(chars(p.k - 2, p.k) + s));
+        addOnce(terms, quoted(chars(p.k - 1, p.k) + " " + s));
+      }
+    } else if (before) {
+      for (const auto& s : wrapStarts) {
+        addOnce(terms, quoted(chars(p.k - (s.size() == 1 ? 2 : 1), p.k) + s));
+      }
+    }
+    if (after && p.gap) {
+      for (const auto& s : spaces) {
+        if (s != " ") addOnce(terms, quoted(s + chars(p.k + 1, p.k + 3)));
+        addOnce(terms, quoted(s + " " + chars(p.k + 1, p.k + 2)));
+      }
+    } else if (after) {
+      for (const auto& s : wrapEnds) {
+        addOnce(terms, quoted(s + chars(p.k, p.k + (s.size() == 1 ? 2 : 1))));
+      }
+    }
+  }
+  return anyOf(terms);
 }
 
 }  // namespace
@@ -86,19 +216,26 @@ bool wrapsAnywhere(char32_t c) {
          (c >= 0x20000 && c <= 0x3134F);    // Han extensions B and later
 }
 
-PhraseQuery buildPhraseQuery(std::string_view phrase, std::string_view scope) {
+PhraseQuery buildPhraseQuery(std::string_view phrase, std::string_view scope, bool bigrams) {
   PhraseQuery q;
   q.pattern = "(?i)";
   const auto cs = charsOf(common::trimSpace(phrase));
   std::vector<Char> word;
   std::vector<std::string> conditions;
   bool onlyPhrases = true;  // no word may wrap
+  auto inScope = [&](std::string expr) {
+    return scope.empty() || expr.empty() ? expr : std::string(scope) + " : (" + expr + ")";
+  };
   auto endWord = [&] {
     if (word.empty()) return;
-    // A word the index cannot narrow leaves the others to do it.
-    if (std::string c = wordCondition(word); !c.empty()) {
-      onlyPhrases = onlyPhrases && c[0] == '"';
-      conditions.push_back(std::move(c));
+    // A word the indexes cannot narrow leaves the others to do it.
+    WordCondition c = wordCondition(word, bigrams);
+    if (!c.bigrams.empty()) {
+      onlyPhrases = false;
+      q.either.push_back({inScope(std::move(c.trigrams)), inScope(std::move(c.bigrams))});
+    } else if (!c.trigrams.empty()) {
+      onlyPhrases = onlyPhrases && c.trigrams[0] == '"';
+      conditions.push_back(std::move(c.trigrams));
     }
     word.clear();
   };
@@ -133,8 +270,10 @@ PhraseQuery buildPhraseQuery(std::string_view phrase, std::string_view scope) {
   } else {
     for (size_t i = 0; i < conditions.size(); ++i) expr += (i ? " AND " : "") + conditions[i];
   }
-  if (!expr.empty() && !scope.empty()) expr = std::string(scope) + " : (" + expr + ")";
-  q.candidates = std::move(expr);
+  // Alone, the white space that differs could be any file's line ends: it
+  // only narrows what the words found.
+  if (!expr.empty() || !q.either.empty()) q.otherSpace = inScope(otherSpace(cs));
+  q.candidates = inScope(std::move(expr));
   return q;
 }
 

@@ -7,23 +7,43 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store {
 
 struct PhraseQuery {
   // Case-insensitive RE2 pattern that finds the phrase in a text.
   std::string pattern;
-  // An FTS5 expression that every text holding the phrase satisfies, as
-  // far as the trigram index can tell (empty when it cannot tell at all):
-  // the words close together, each word that may wrap between CJK
-  // characters wrapped at most once, and white space between words of at
-  // most about twenty characters around a line break.
+  // What every text holding the phrase otherwise than as typed satisfies,
+  // as far as the indexes can tell; nothing at all when both candidates
+  // and either are empty.
+  //
+  // An FTS5 expression over the trigram table: the words close together,
+  // each word that may wrap between CJK characters wrapped at most once,
+  // and white space between words of at most about twenty characters
+  // around a line break.
   std::string candidates;
+  // Narrower, to be ANDed with the others: somewhere white space other than
+  // the query's own beside its characters. Many trigrams, a lookup each;
+  // empty when it cannot be told or the others tell nothing.
+  std::string otherSpace;
+  // Words whose wrapped sides are too short for the trigram index, each
+  // an FTS5 expression over the trigram table (may be empty) or one over
+  // the side index of short CJK terms: a text satisfies each entry through
+  // one of its two.
+  struct Either {
+    std::string trigrams;
+    std::string bigrams;
+  };
+  std::vector<Either> either;
   // Whether the pattern finds more than the phrase as typed does.
   bool widens = false;
 };
 
-PhraseQuery buildPhraseQuery(std::string_view phrase, std::string_view scope);
+// With bigrams, the side index of short CJK terms covers every row and
+// words wrapped into short pieces are looked up in it.
+PhraseQuery buildPhraseQuery(std::string_view phrase, std::string_view scope,
+                             bool bigrams = false);
 
 // The characters between which hard-wrapped East Asian text may break a line.
 bool wrapsAnywhere(char32_t c);

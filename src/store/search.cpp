@@ -24,6 +24,9 @@ namespace {
 // Terms shorter than this cannot be found through the trigram index.
 constexpr size_t kTrigram = 3;
 
+// Files cheaper to read and match than to narrow down further.
+constexpr int64_t kFewCandidates = 32;
+
 const char* const kSelectFts =
     "SELECT f.id, f.path, f.name, f.ext, f.mtime, f.size, f.content\n"
     "\t\t   FROM fts JOIN files f ON f.id = fts.rowid\n"
@@ -218,7 +221,17 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   std::optional<PhraseQuery> phrase;
   std::unique_ptr<RE2> phraseRe;
   if (opts.Mode == SearchMode::Exact) {
-    phrase = buildPhraseQuery(query, opts.Scope);
+    // Only CJK words can wrap into pieces that need the side index.
+    bool cjk = false;
+    for (size_t i = 0; i < query.size() && !cjk; i += common::decodeAt(query, i).len) {
+      cjk = isBigramChar(common::decodeAt(query, i).cp);
+    }
+    if (!bigramsReady && cjk) {
+      auto ready = detail::bigramsComplete(*c);
+      if (!ready) return std::unexpected(ready.error());
+      bigramsReady = *ready;
+    }
+    phrase = buildPhraseQuery(query, opts.Scope, bigramsReady.value_or(false));
     phraseRe = CompileRegex(phrase->pattern, nullptr);
   }
   auto snippetOf = [&](std::string_view content) {
@@ -243,14 +256,69 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   // it as typed (unranked: ranking every candidate would cost more than the
   // search).
   const size_t limit = static_cast<size_t>(effectiveLimit(opts));
-  if (!phraseRe || !phrase->widens || phrase->candidates.empty() || hits.size() >= limit) {
+  if (!phraseRe || !phrase->widens || (phrase->candidates.empty() && phrase->either.empty()) ||
+      hits.size() >= limit) {
     return hits;
   }
   std::unordered_set<int64_t> seen;
   for (const auto& h : hits) seen.insert(h.ID);
-  std::string wide = kSelectFts;
-  // The files with the phrase as typed were all read above.
-  std::vector<sql::Arg> wideArgs{"(" + phrase->candidates + ") NOT " + match};
+  // The files with the phrase as typed were all read above and are skipped
+  // as seen. Leaving them out of the query costs a second evaluation of the
+  // phrase: worth it only when they are many.
+  const bool leaveOut = !match.empty() && seen.size() > static_cast<size_t>(kFewCandidates);
+  auto excluded = [&](const std::string& expr) {
+    return leaveOut ? "(" + expr + ") NOT " + match : expr;
+  };
+  std::string wide;
+  std::vector<sql::Arg> wideArgs;
+  if (!phrase->candidates.empty()) {
+    // Few files with the words close together are read by id. Only more
+    // are narrowed by the white space, which costs a lookup of each of its
+    // many trigrams.
+    const int64_t cap = static_cast<int64_t>(seen.size()) + kFewCandidates + 1;
+    int64_t rows = 0;
+    std::vector<int64_t> ids;
+    auto listed = sql::forEachRow(c->db(), "SELECT rowid FROM fts WHERE fts MATCH ? LIMIT ?",
+                                  {phrase->candidates, cap}, [&](const sql::Stmt& row) {
+                                    ++rows;
+                                    if (!seen.count(row.int64(0))) ids.push_back(row.int64(0));
+                                    return true;
+                                  });
+    if (!listed) return std::unexpected(listed.error());
+    if (rows < cap && ids.size() <= static_cast<size_t>(kFewCandidates)) {
+      if (ids.empty()) return hits;
+      wide = kSelectFiles;
+      wide += " AND f.id IN (";
+      for (size_t i = 0; i < ids.size(); ++i) {
+        wide += i ? ",?" : "?";
+        wideArgs.emplace_back(ids[i]);
+      }
+      wide += ")";
+    } else {
+      std::string narrow = phrase->candidates;
+      if (!phrase->otherSpace.empty()) narrow = "(" + narrow + ") AND " + phrase->otherSpace;
+      wide = kSelectFts;
+      wideArgs.emplace_back(excluded(narrow));
+    }
+  } else if (!phrase->otherSpace.empty()) {
+    wide = kSelectFts;
+    wideArgs.emplace_back(excluded(phrase->otherSpace));
+  } else {
+    wide = kSelectFiles;
+    if (leaveOut) {
+      wide += " AND f.id NOT IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
+      wideArgs.emplace_back(match);
+    }
+  }
+  for (const auto& e : phrase->either) {
+    wide += " AND f.id IN (";
+    if (!e.trigrams.empty()) {
+      wide += "SELECT rowid FROM fts WHERE fts MATCH ? UNION ";
+      wideArgs.emplace_back(e.trigrams);
+    }
+    wide += "SELECT rowid FROM bigrams WHERE bigrams MATCH ?)";
+    wideArgs.emplace_back(e.bigrams);
+  }
   addFilters(wide, wideArgs, opts);
   const bool inName = opts.Scope != "content", inContent = opts.Scope != "name";
   auto more = sql::forEachRow(c->db(), wide, wideArgs, [&](const sql::Stmt& row) {
