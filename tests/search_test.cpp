@@ -247,6 +247,21 @@ TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
   EXPECT_EQ(t->added, 0);
 }
 
+// An exact-mode search that must succeed.
+std::vector<store::Hit> exactHits(store::Store& st, const std::string& q,
+                                  const std::string& scope = "",
+                                  const std::vector<std::string>& exts = {},
+                                  const std::string& folder = "") {
+  store::SearchOpts o;
+  o.Mode = store::SearchMode::Exact;
+  o.Scope = scope;
+  o.Exts = exts;
+  o.PathPrefix = folder;
+  auto r = st.Search(q, o);
+  EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
+  return r ? std::move(*r) : std::vector<store::Hit>{};
+}
+
 // Exact phrases in hard-wrapped text: white space of any kind where the
 // query has some, a line break between two CJK characters.
 TEST(ExactPhrase, FoundAcrossLineBreaksAndMarkedWhereFound) {
@@ -262,15 +277,8 @@ TEST(ExactPhrase, FoundAcrossLineBreaksAndMarkedWhereFound) {
       {"/t/pkg.txt", "Additional package suggestions. The package management tools"},
   });
   auto exact = [&](const std::string& q, const std::string& scope = "") {
-    store::SearchOpts o;
-    o.Mode = store::SearchMode::Exact;
-    o.Scope = scope;
-    auto r = (*st)->Search(q, o);
-    EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
     std::vector<std::pair<std::string, std::string>> out;
-    if (r) {
-      for (auto& h : *r) out.emplace_back(h.Path, h.Snippet);
-    }
+    for (auto& h : exactHits(**st, q, scope)) out.emplace_back(h.Path, h.Snippet);
     return out;
   };
   using P = std::vector<std::pair<std::string, std::string>>;
@@ -312,17 +320,8 @@ TEST(ExactPhrase, ShortWrappedPiecesThroughTheSideIndex) {
   });
   auto exact = [&](const std::string& q, const std::string& scope = "",
                    const std::vector<std::string>& exts = {}, const std::string& folder = "") {
-    store::SearchOpts o;
-    o.Mode = store::SearchMode::Exact;
-    o.Scope = scope;
-    o.Exts = exts;
-    o.PathPrefix = folder;
-    auto r = (*st)->Search(q, o);
-    EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
     std::vector<std::string> out;
-    if (r) {
-      for (auto& h : *r) out.push_back(h.Path);
-    }
+    for (auto& h : exactHits(**st, q, scope, exts, folder)) out.push_back(h.Path);
     std::sort(out.begin(), out.end());
     return out;
   };
