@@ -42,6 +42,7 @@ std::vector<BigramToken> bigramTokens(std::string_view text, bool query);
 template <class Emit>
 bool forEachBigram(std::string_view text, bool query, Emit&& emit);
 
+// Whether the character at text[i] is isBigramChar; len gets its length.
 bool decodeBigramChar(std::string_view text, size_t i, size_t& len);
 
 template <class Emit>

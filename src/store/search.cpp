@@ -223,8 +223,8 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   if (opts.Mode == SearchMode::Exact) {
     // Only CJK words can wrap into pieces that need the side index.
     bool cjk = false;
-    for (size_t i = 0; i < query.size() && !cjk; i += common::decodeAt(query, i).len) {
-      cjk = isBigramChar(common::decodeAt(query, i).cp);
+    for (size_t i = 0, len = 1; i < query.size() && !cjk; i += len) {
+      cjk = decodeBigramChar(query, i, len);
     }
     if (!bigramsReady && cjk) {
       auto ready = detail::bigramsComplete(*c);

@@ -26,7 +26,8 @@ class Writer {
   // Adds or replaces one file: its row, its full-text entry and its
   // vectors. vecBlob, when given, is the file's encoded vectors computed
   // ahead; else they are computed here. On failure nothing of the file
-  // is kept and the transaction goes on.
+  // is kept; the transaction goes on, or, when the file was half written,
+  // is dropped for a new one (see Lost).
   common::Status Upsert(const std::string& path, std::string_view content, int64_t mtime,
                         int64_t size, const std::string* vecBlob = nullptr);
   // Removes one file (only m.ID is used); all or nothing, as Upsert.
