@@ -192,6 +192,7 @@ TEST_F(RunTest, SecondRunRefusedOrWaitsForTheFirst) {
   auto refused = st_->IndexRoots({.roots = {tree_.path()}});
   ASSERT_TRUE(refused.error);
   EXPECT_EQ(refused.error->message, store::kOtherRunError);
+  EXPECT_EQ(refused.error->code, common::ErrorCode::OtherRun);
   EXPECT_TRUE(indexed().empty());
 
   std::atomic<bool> waiting{false};

@@ -133,7 +133,7 @@ TEST_F(SearchTest, FtsModeSyntaxAndErrors) {
       EXPECT_TRUE(r) << c.query << ": " << r.error().message;
     } else {
       ASSERT_FALSE(r) << c.query;
-      EXPECT_EQ(r.error().code, store::kShortFtsTerms);
+      EXPECT_EQ(r.error().code, common::ErrorCode::ShortTerms);
     }
   }
   auto msg = st_->Search("李白 OR 杜甫", mode(store::SearchMode::Fts));

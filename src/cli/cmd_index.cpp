@@ -143,7 +143,7 @@ int runIndex(const std::vector<std::string>& args) {
   for (const auto& r : out.unreachable) {
     std::fprintf(stderr, "fsearch-cli: cannot read %s; its index entries are kept\n", r.c_str());
   }
-  if (out.error && out.error->message == store::kOtherRunError) {
+  if (out.error && out.error->code == common::ErrorCode::OtherRun) {
     return runtimeError("another index run is using " + db +
                         "; try again when it has finished, or pass --wait");
   }

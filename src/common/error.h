@@ -8,19 +8,26 @@
 
 namespace common {
 
+// What a caller may act on beyond the message. Every code of every layer
+// is here, so that no error is recognised by its text.
+enum class ErrorCode {
+  None,
+  DamagedIndex,  // the index file is damaged or not a database at all
+  OtherRun,      // another index run holds the index
+  ShortTerms,    // a query-syntax search with terms the index cannot match
+};
+
 struct Error {
   std::string message;
-  // What the caller may act on, when it is more than a message (0: nothing).
-  // Layers define their own codes; wrap keeps it.
-  int code = 0;
+  ErrorCode code = ErrorCode::None;  // wrap keeps it
 };
 
 template <class T>
 using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;
 
-inline std::unexpected<Error> fail(std::string message) {
-  return std::unexpected(Error{std::move(message)});
+inline std::unexpected<Error> fail(std::string message, ErrorCode code = ErrorCode::None) {
+  return std::unexpected(Error{std::move(message), code});
 }
 
 // Wraps a lower layer's error with a short prefix ("init: " + cause).

@@ -10,9 +10,6 @@
 
 namespace store {
 
-// The error code of an fts query with such terms.
-inline constexpr int kShortFtsTerms = 1002;
-
 // The too-short terms of query, in order, as written (quotes removed).
 std::vector<std::string> shortFtsTerms(std::string_view query);
 

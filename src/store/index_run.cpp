@@ -259,7 +259,7 @@ Result<platform::FileLock> IndexRun::takeWriterLock() {
     auto lock = platform::FileLock::TryAcquire(path);
     if (!lock) return std::unexpected(lock.error());
     if (*lock) return std::move(**lock);
-    if (!opts_.waitForOtherRun) return common::fail(kOtherRunError);
+    if (!opts_.waitForOtherRun) return common::fail(kOtherRunError, common::ErrorCode::OtherRun);
     if (!told && opts_.waiting) opts_.waiting();
     told = true;
     // Polled, so that closing the store (the program ending) ends the wait.

@@ -31,7 +31,7 @@ struct IndexOptions {
   ProgressFn progress;
   // Another run holds the index (one writer per index, across processes):
   // wait for it, calling waiting once first, or fail at once with
-  // kOtherRunError.
+  // kOtherRunError (code ErrorCode::OtherRun).
   bool waitForOtherRun = false;
   std::function<void()> waiting;
 };

@@ -158,7 +158,7 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
       return std::unexpected(common::Error{
           "terms shorter than three characters cannot be searched in this mode: " + list +
               "; use the normal mode",
-          kShortFtsTerms});
+          common::ErrorCode::ShortTerms});
     }
   } else if (opts.Mode == SearchMode::Exact) {
     if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);

@@ -176,12 +176,12 @@ Result<sqlite3*> openReadOnly(const std::string& path) {
     if (rc == SQLITE_OK) {
       if (auto why = cutShort(path)) {
         sqlite3_close_v2(db);
-        return std::unexpected(common::Error{*why, kDamagedIndex});
+        return std::unexpected(common::Error{*why, common::ErrorCode::DamagedIndex});
       }
       return db;
     }
     common::Error e = sql::lastError(db);
-    if (damagedCode(db)) e.code = kDamagedIndex;
+    if (damagedCode(db)) e.code = common::ErrorCode::DamagedIndex;
     sqlite3_close_v2(db);
     const bool noShm = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY;
     if (!noShm || immutable) return std::unexpected(e);
@@ -190,8 +190,6 @@ Result<sqlite3*> openReadOnly(const std::string& path) {
 }
 
 }  // namespace
-
-bool IsDamaged(const common::Error& e) { return e.code == kDamagedIndex; }
 
 Result<std::unique_ptr<Store>> Store::Open(const std::string& path, OpenMode mode) {
   if (mode == OpenMode::ReadOnly) {
@@ -208,7 +206,7 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path, OpenMode mod
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   auto failInit = [&](common::Error e) {
-    if (damagedCode(db)) e.code = kDamagedIndex;
+    if (damagedCode(db)) e.code = common::ErrorCode::DamagedIndex;
     sqlite3_close_v2(db);
     return common::wrap("init: ", e);
   };
@@ -216,7 +214,7 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path, OpenMode mod
   if (auto s = sql::exec(db, kPragmas); !s) return failInit(s.error());
   if (auto why = cutShort(path)) {
     sqlite3_close_v2(db);
-    return std::unexpected(common::Error{"init: " + *why, kDamagedIndex});
+    return std::unexpected(common::Error{"init: " + *why, common::ErrorCode::DamagedIndex});
   }
   if (auto s = prepareConnection(db); !s) return failInit(s.error());
   for (const char* stmt : kSchema) {

@@ -43,10 +43,8 @@ struct IndexOptions;  // store/index_run.h
 
 inline constexpr int64_t kDefaultMaxFileSize = 67108864;
 
-// The error code of an index file that SQLite finds damaged or that is not
-// a database at all.
-inline constexpr int kDamagedIndex = 1001;
-bool IsDamaged(const common::Error& e);
+// An index file that SQLite finds damaged or that is not a database at all.
+inline bool IsDamaged(const common::Error& e) { return e.code == common::ErrorCode::DamagedIndex; }
 
 // Renames a damaged index, and its -wal and -shm files, to
 // "<path>.damaged-YYYYMMDD-HHMMSS" beside it (never deletes them), so that a

@@ -85,7 +85,7 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
   const IndexLog* log = &ctx_.indexLog;
   ctx_.indexTask = std::jthread([store = ctx_.store, run, guard, progressFn, log,
                                  extractor = ctx_.extractor] {
-    auto out = common::guardFaults("", [&]() -> common::Result<store::RunOutcome> {
+    auto out = common::guardFaults("index run panic: ", [&]() -> common::Result<store::RunOutcome> {
       return store->IndexRoots({.roots = run->roots,
                                 .automatic = run->automatic,
                                 .fullSpeed = run->fullSpeed,

@@ -82,7 +82,7 @@ void IndexController::applyQueuedChanges() {
   const IndexLog* log = &ctx_.indexLog;
   ctx_.indexTask = std::jthread([store = ctx_.store, paths, guard, log,
                                  extractor = ctx_.extractor] {
-    auto out = common::guardFaults("", [&]() -> common::Result<store::RunOutcome> {
+    auto out = common::guardFaults("index update panic: ", [&]() -> common::Result<store::RunOutcome> {
       // As a background run: few workers, the window stays responsive.
       return store->IndexPaths(paths, {.automatic = true, .extractor = extractor});
     });
@@ -102,7 +102,7 @@ void IndexController::applyQueuedChanges() {
 void IndexController::finishChanges(std::vector<std::string> paths, store::RunOutcome outcome) {
   busy_ = false;
   if (outcome.error) {
-    if (outcome.error->message == store::kOtherRunError) {
+    if (outcome.error->code == common::ErrorCode::OtherRun) {
       // Another program's run holds the index: the same paths again later.
       queuedPaths_.insert(queuedPaths_.end(), paths.begin(), paths.end());
       QTimer::singleShot(5000, this, [this] { applyQueuedChanges(); });

@@ -20,7 +20,7 @@ std::unexpected<common::Error> shortTermsError(const std::string& query) {
   std::string list;
   for (const auto& t : store::shortFtsTerms(query)) list += (list.empty() ? "" : "、") + t;
   return std::unexpected(common::Error{
-      "高级搜索不能搜索少于三个字的词（" + list + "），请改用普通搜索", store::kShortFtsTerms});
+      "高级搜索不能搜索少于三个字的词（" + list + "），请改用普通搜索", common::ErrorCode::ShortTerms});
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void SearchController::doSearch(const QString& typed, const store::SearchOpts& o
                                   guard] {
     auto r = common::guardFaults("search panic: ",
                                  [&] { return store::SearchWithTopUp(*store, q, opts); });
-    if (!r && r.error().code == store::kShortFtsTerms) r = shortTermsError(q);
+    if (!r && r.error().code == common::ErrorCode::ShortTerms) r = shortTermsError(q);
     postTo(guard, [r = std::move(r), start, limit = opts.Limit](SearchController& c) mutable {
       c.finishSearch(std::move(r), start, limit);
     });
