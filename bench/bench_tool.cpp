@@ -27,7 +27,7 @@
 
 #include "extract/text.h"
 #include "platform/paths.h"
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -285,8 +285,8 @@ int duringrun(const std::string& idleDb, const std::string& freshDb, const std::
   std::atomic<bool> done{false};
   std::thread run([&] {
     store::IndexOptions opts;
-    opts.roots = {root};
-    opts.fullSpeed = true;
+    opts.Roots = {root};
+    opts.FullSpeed = true;
     (*fresh)->IndexRoots(opts);
     done = true;
   });

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 #include "store/store.h"
-#include "store/watch.h"
+#include "store/indexing/watch.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -83,9 +83,9 @@ class Applier {
         }
         if (!rescan.empty()) {
           std::fprintf(stderr, "events lost: a run of %s\n", rescan[0].c_str());
-          (void)s_.IndexRoots({.roots = rescan, .automatic = true});
+          (void)s_.IndexRoots({.Roots = rescan, .Automatic = true});
         }
-        auto out = s_.IndexPaths(paths, {.automatic = true});
+        auto out = s_.IndexPaths(paths, {.Automatic = true});
         if (out.error) std::fprintf(stderr, "update: %s\n", out.error->message.c_str());
         std::lock_guard lock(mu_);
         ++applied_;
@@ -135,7 +135,7 @@ int latency(int n) {
   auto st = store::Store::Open(root + "/index.db");
   if (!st) return 1;
   store::Store& s = **st;
-  s.IndexRoots({.roots = {docs}});
+  s.IndexRoots({.Roots = {docs}});
   Applier applier(s);
   auto w = store::ChangeWatch::Start({}, applier.handler());
   if (!w) return 1;
@@ -232,7 +232,7 @@ int burst(int files) {
     if (!st) return 1;
     const double c0 = cpuSeconds();
     const auto t0 = Clock::now();
-    auto out = (*st)->IndexRoots({.roots = {docs}, .automatic = true});
+    auto out = (*st)->IndexRoots({.Roots = {docs}, .Automatic = true});
     runWall = since(t0);
     runCpu = cpuSeconds() - c0;
     std::printf("run of %lld files: %.2f s, processor %.2f s\n",

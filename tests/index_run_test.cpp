@@ -14,8 +14,8 @@
 
 #include "platform/file_lock.h"
 #include "platform/paths.h"
-#include "store/index_run.h"
-#include "store/scan.h"
+#include "store/indexing/index_run.h"
+#include "store/indexing/scan.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 #include "store_fixture.h"
@@ -34,7 +34,10 @@ class RunTest : public testutil::StoreFixture {
   store::RunOutcome run(const std::vector<std::string>& roots, store::ProgressFn p = nullptr,
                         store::ExtractFn extractor = nullptr) {
     auto out = st_->IndexRoots(
-        {.roots = roots, .extractor = std::move(extractor), .progress = std::move(p)});
+        {.Roots = roots,
+         .Settings = settings_,
+         .Extractor = std::move(extractor),
+         .Progress = std::move(p)});
     EXPECT_FALSE(out.error) << out.error->message;
     return out;
   }
@@ -76,8 +79,8 @@ TEST_F(RunTest, CandidatesSkipsAndLimits) {
   fs::create_directory_symlink(t.file("a"), t.file("a/deep/loop"));  // back to an ancestor
   fs::create_symlink(t.file("a/NOTES.TXT"), t.file("a/link.txt"));
   ::mkfifo(t.file("a/pipe.txt").c_str(), 0600);
-  st_->SetMaxFileSize(100);
-  st_->SetExclude({t.file("a/secret")});
+  settings_->SetMaxFileSize(100);
+  settings_->SetExclude({t.file("a/secret")});
   auto out = run({t.path()});
   EXPECT_EQ(indexed(), (Paths{t.file("a/NOTES.TXT"), t.file("a/report~$.docx"),
                               t.file("a/deep/er/d.md"), t.file("a/exact.txt")}));
@@ -189,7 +192,7 @@ TEST_F(RunTest, SecondRunRefusedOrWaitsForTheFirst) {
   auto held = platform::FileLock::TryAcquire(db_.file("index.db") + ".lock");
   ASSERT_TRUE(held && *held);
 
-  auto refused = st_->IndexRoots({.roots = {tree_.path()}});
+  auto refused = st_->IndexRoots({.Roots = {tree_.path()}});
   ASSERT_TRUE(refused.error);
   EXPECT_EQ(refused.error->message, store::kOtherRunError);
   EXPECT_EQ(refused.error->code, common::ErrorCode::OtherRun);
@@ -198,9 +201,9 @@ TEST_F(RunTest, SecondRunRefusedOrWaitsForTheFirst) {
   std::atomic<bool> waiting{false};
   store::RunOutcome out;
   std::jthread second([&] {
-    out = st_->IndexRoots({.roots = {tree_.path()},
-                           .waitForOtherRun = true,
-                           .waiting = [&] { waiting = true; }});
+    out = st_->IndexRoots({.Roots = {tree_.path()},
+                           .WaitForOtherRun = true,
+                           .Waiting = [&] { waiting = true; }});
   });
   while (!waiting) std::this_thread::yield();
   held->reset();  // the first run ends
@@ -213,9 +216,9 @@ TEST_F(RunTest, SecondRunRefusedOrWaitsForTheFirst) {
   ASSERT_TRUE(held && *held);
   waiting = false;
   std::jthread third([&] {
-    out = st_->IndexRoots({.roots = {tree_.path()},
-                           .waitForOtherRun = true,
-                           .waiting = [&] { waiting = true; }});
+    out = st_->IndexRoots({.Roots = {tree_.path()},
+                           .WaitForOtherRun = true,
+                           .Waiting = [&] { waiting = true; }});
   });
   while (!waiting) std::this_thread::yield();
   ASSERT_TRUE(st_->Close());
@@ -236,14 +239,14 @@ TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {
   EXPECT_EQ(out.stats.Removed, 1);
   EXPECT_EQ(indexed(), (Paths{other.file("b.txt"), tree_.file("sub/over.txt")}));
   // Now too big, and then excluded: both removed.
-  st_->SetMaxFileSize(100);
+  settings_->SetMaxFileSize(100);
   EXPECT_EQ(run({tree_.path()}).stats.Removed, 1);
-  st_->SetMaxFileSize(67108864);
+  settings_->SetMaxFileSize(67108864);
   run({tree_.path()});
-  st_->SetExclude({tree_.file("sub")});
+  settings_->SetExclude({tree_.file("sub")});
   EXPECT_EQ(run({tree_.path()}).stats.Removed, 1);
   // An excluded root is skipped, logged, and its rows go.
-  st_->SetExclude({other.path()});
+  settings_->SetExclude({other.path()});
   auto ex = run({other.path()});
   EXPECT_TRUE(logged("目录在排除名单中，跳过：" + other.path()));
   EXPECT_EQ(ex.stats.Removed, 1);
@@ -339,7 +342,7 @@ TEST_F(RunTest, SearchWhileIndexing) {
       ASSERT_TRUE(st_->Count());
     }
   });
-  auto out = st_->IndexRoots({.roots = {tree_.path()}, .automatic = true});
+  auto out = st_->IndexRoots({.Roots = {tree_.path()}, .Automatic = true});
   done = true;
   searcher.join();
   EXPECT_FALSE(out.error);
@@ -398,7 +401,7 @@ TEST(RunWriteFailures, FailedFileWritesLeaveNoTrace) {
     };
     const int n = 30;
     for (int i = 0; i < n; ++i) tree.write("f" + std::to_string(i) + ".txt", "old text");
-    ASSERT_EQ(st.IndexRoots({.roots = {tree.path()}}).stats.Added, n);
+    ASSERT_EQ(st.IndexRoots({.Roots = {tree.path()}}).stats.Added, n);
 
     // Every file grows and changes; as many new ones arrive.
     for (int i = 0; i < n; ++i) {
@@ -408,7 +411,7 @@ TEST(RunWriteFailures, FailedFileWritesLeaveNoTrace) {
       tree.write("g" + std::to_string(i) + ".txt", "added " + marker(100 + i) + " " + text);
     }
     ASSERT_TRUE(st.ExecForTesting(c.refuse(dbPath)));
-    auto failed = st.IndexRoots({.roots = {tree.path()}});
+    auto failed = st.IndexRoots({.Roots = {tree.path()}});
     const auto& got = failed.stats;
     if (failed.error) {
       // A full disk may first show when a batch is committed, which ends the run.
@@ -451,7 +454,7 @@ TEST(RunWriteFailures, FailedFileWritesLeaveNoTrace) {
     }
 
     ASSERT_TRUE(st.ExecForTesting(c.allow));
-    auto after = st.IndexRoots({.roots = {tree.path()}});
+    auto after = st.IndexRoots({.Roots = {tree.path()}});
     EXPECT_FALSE(after.error);
     EXPECT_EQ(after.stats.Failed, 0);
     EXPECT_EQ(*st.Count(), 2 * n);

@@ -47,6 +47,8 @@ class StoreFixture : public ::testing::Test {
 
   TempDir db_, tree_;
   std::unique_ptr<store::Store> st_;
+  // What the runs of a test read, as the window's settings.
+  std::shared_ptr<store::RunSettings> settings_ = std::make_shared<store::RunSettings>();
   std::mutex logMu_;
   std::vector<std::string> log_;
 };

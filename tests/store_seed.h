@@ -24,7 +24,7 @@ struct Doc {
 
 // Writes docs in one transaction.
 inline void seed(store::Store& s, const std::vector<Doc>& docs) {
-  auto w = store::Writer::Begin(s);
+  auto w = store::Writer::Begin(s.database());
   ASSERT_TRUE(w) << w.error().message;
   for (const auto& d : docs) {
     auto st = w->Upsert(d.path, d.content, d.mtime, d.size);

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 #include "store/writer.h"
@@ -89,7 +89,7 @@ std::string buildIndex(const TempDir& dir, int files = 150) {
               "alpha beta " + std::string(3000, static_cast<char>('a' + i % 26)));
   }
   store::IndexOptions opts;
-  opts.roots = {dir.file("docs")};
+  opts.Roots = {dir.file("docs")};
   auto out = s->IndexRoots(opts);
   EXPECT_FALSE(out.error) << out.error->message;
   return dir.file("index.db");
@@ -202,14 +202,14 @@ TEST(Store, WritesKeepFullTextIndexInStep) {
   EXPECT_TRUE(ex->empty());
 
   {
-    auto w = store::Writer::Begin(*s);
+    auto w = store::Writer::Begin(s->database());
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->Upsert("/docs/合同.TXT", "old contract text", 100, 17));
     ASSERT_TRUE(w->Commit());
   }
   EXPECT_EQ(ftsMatches(dir, "contract"), 1);
   {
-    auto w = store::Writer::Begin(*s);
+    auto w = store::Writer::Begin(s->database());
     ASSERT_TRUE(w->Upsert("/docs/合同.TXT", "new invoice text", 200, 16));
     ASSERT_TRUE(w->Commit());
   }
@@ -224,13 +224,13 @@ TEST(Store, WritesKeepFullTextIndexInStep) {
   EXPECT_EQ(m.Size, 16);
 
   {
-    auto w = store::Writer::Begin(*s);
+    auto w = store::Writer::Begin(s->database());
     ASSERT_TRUE(w->Delete(m));
     ASSERT_TRUE(w->Commit());
   }
   EXPECT_EQ(*s->Count(), 0);
   EXPECT_EQ(ftsMatches(dir, "invoice"), 0);
-  auto w = store::Writer::Begin(*s);
+  auto w = store::Writer::Begin(s->database());
   EXPECT_FALSE(w->Delete(m));
 }
 
@@ -238,7 +238,7 @@ TEST(Store, UncommittedTransactionRollsBack) {
   TempDir dir;
   auto s = openIn(dir);
   {
-    auto w = store::Writer::Begin(*s);
+    auto w = store::Writer::Begin(s->database());
     ASSERT_TRUE(w->Upsert("/a.txt", "alpha", 1, 5));
   }
   EXPECT_EQ(*s->Count(), 0);
@@ -250,7 +250,7 @@ TEST(Store, EveryOperationFailsAfterClose) {
   ASSERT_TRUE(s->Close());
   EXPECT_FALSE(s->Count());
   EXPECT_FALSE(s->Existing());
-  EXPECT_FALSE(store::Writer::Begin(*s));
+  EXPECT_FALSE(store::Writer::Begin(s->database()));
   EXPECT_FALSE(s->ExecForTesting("SELECT 1"));
   EXPECT_TRUE(s->Close());  // a second close is harmless
 }
@@ -258,8 +258,9 @@ TEST(Store, EveryOperationFailsAfterClose) {
 TEST(Store, LogfOnlyWhenSet) {
   TempDir dir;
   auto s = openIn(dir);
-  s->SetExclude({"/home"});
-  const store::IndexOptions skipHome{.roots = {"/home"}};
+  auto settings = std::make_shared<store::RunSettings>();
+  settings->SetExclude({"/home"});
+  const store::IndexOptions skipHome{.Roots = {"/home"}, .Settings = settings};
   s->IndexRoots(skipHome);  // nobody listens
   std::vector<std::string> lines;
   s->SetLogf([&](const std::string& l) { lines.push_back(l); });
@@ -274,6 +275,7 @@ TEST(Store, LogfOnlyWhenSet) {
 TEST(Store, CountsWhileWritingFromSeveralThreads) {
   TempDir dir;
   auto s = openIn(dir);
+  store::RunSettings runSettings;
   std::atomic<bool> done{false};
   std::atomic<int> counted{0};
   std::vector<std::thread> readers;
@@ -286,7 +288,7 @@ TEST(Store, CountsWhileWritingFromSeveralThreads) {
         EXPECT_GE(*n, last);  // committed batches only grow
         EXPECT_EQ(*n % 50, 0);  // never half a batch
         last = *n;
-        auto ex = s->Exclude();
+        auto ex = runSettings.Exclude();
         EXPECT_TRUE(ex->empty() || ex->size() == 2);
         ++counted;
       }
@@ -294,8 +296,8 @@ TEST(Store, CountsWhileWritingFromSeveralThreads) {
   }
   std::thread settings([&] {
     for (int i = 0; i < 200 && !done.load(); ++i) {
-      s->SetExclude({"/a", "/b"});
-      s->SetMaxFileSize(int64_t{i} << 20);
+      runSettings.SetExclude({"/a", "/b"});
+      runSettings.SetMaxFileSize(int64_t{i} << 20);
     }
   });
   std::thread writer([&] {
@@ -344,7 +346,7 @@ TEST(ShortTermIndex, InStepThroughInsertUpdateDeleteAndReRun) {
   auto s = openIn(dir);
   const std::string db = dir.file("index.db");
   auto run = [&] {
-    auto out = s->IndexRoots({.roots = {tree.path()}});
+    auto out = s->IndexRoots({.Roots = {tree.path()}});
     EXPECT_FALSE(out.error);
     testutil::expectIndexesInStep(db);
   };
@@ -411,7 +413,7 @@ TEST(ShortTermIndex, IndexFromBeforeIsUpgradedByTheNextRun) {
   // covered ones included.
   TempDir tree;
   tree.write("new.txt", "新的合同");
-  auto out = s->IndexRoots({.roots = {tree.path()}});
+  auto out = s->IndexRoots({.Roots = {tree.path()}});
   EXPECT_FALSE(out.error);
   EXPECT_EQ(testutil::queryInt(db, "SELECT upto = 9223372036854775807 FROM bigram_fill").value_or(-1), 1);
   testutil::expectIndexesInStep(db);
@@ -432,7 +434,7 @@ TEST(ReadConnection, SearchesSeeCommittedRowsWhileAWriterHoldsItsTransaction) {
   TempDir dir;
   auto s = openIn(dir);
   testutil::seed(*s, {{"/a/合同.txt", "committed 合同 text"}});
-  auto w = store::Writer::Begin(*s);
+  auto w = store::Writer::Begin(s->database());
   ASSERT_TRUE(w);
   ASSERT_TRUE(w->Upsert("/a/new.txt", "uncommitted 合同 text", 1, 1));
   for (const char* q : {"合同", "committed", "text 合同", "uncommitted"}) {
@@ -472,7 +474,7 @@ TEST(ReadConnection, CloseDuringSearchesAndARun) {
       }
     });
   }
-  std::thread runner([&] { s->IndexRoots({.roots = {tree.path()}, .fullSpeed = true}); });
+  std::thread runner([&] { s->IndexRoots({.Roots = {tree.path()}, .FullSpeed = true}); });
   while (s->Count().value_or(0) < 200) std::this_thread::yield();
   ASSERT_TRUE(s->Close());
   closed = true;

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "platform/folder_watcher.h"
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 #include "store/store.h"
-#include "store/watch.h"
+#include "store/indexing/watch.h"
 #include "store_fixture.h"
 #include "store_seed.h"
 #include "test_util.h"
@@ -75,7 +75,7 @@ TEST(Debouncer, BurstIsOneBatchAndEndlessWritesDoNotHoldBackOthers) {
 class PathsTest : public testutil::StoreFixture {
  protected:
   store::RunOutcome update(const std::vector<std::string>& paths) {
-    auto out = st_->IndexPaths(paths, {});
+    auto out = st_->IndexPaths(paths, {.Settings = settings_});
     EXPECT_FALSE(out.error) << out.error->message;
     return out;
   }
@@ -129,7 +129,7 @@ TEST_F(PathsTest, RenameOfAFileAndOfAWholeFolder) {
   tree_.write("p/one.txt", "alpha one");
   tree_.write("p/sub/two.md", "beta two");
   tree_.write("other.txt", "gamma");
-  ASSERT_FALSE(st_->IndexRoots({.roots = {tree_.path()}}).error);
+  ASSERT_FALSE(st_->IndexRoots({.Roots = {tree_.path()}}).error);
 
   fs::rename(tree_.file("other.txt"), tree_.file("renamed.txt"));
   fs::rename(tree_.file("p"), tree_.file("q"));
@@ -144,8 +144,8 @@ TEST_F(PathsTest, RenameOfAFileAndOfAWholeFolder) {
 }
 
 TEST_F(PathsTest, FilesTheScanWouldNotTakeNeverReachTheIndex) {
-  st_->SetMaxFileSize(100);
-  st_->SetExclude({tree_.file("secret")});
+  settings_->SetMaxFileSize(100);
+  settings_->SetExclude({tree_.file("secret")});
   const std::vector<std::string> refused = {
       tree_.write("secret/s.txt", "x"),           // excluded folder
       tree_.file("secret"),
@@ -185,7 +185,7 @@ TEST_F(PathsTest, NeighboursOfAChangedFolderAreNotTouched) {
   const auto b = tree_.write("a/b/in.txt", "in b");
   const auto bc = tree_.write("a/b c/in.txt", "in b c");
   const auto bx = tree_.write("a/b-x.txt", "b x");
-  ASSERT_FALSE(st_->IndexRoots({.roots = {tree_.path()}}).error);
+  ASSERT_FALSE(st_->IndexRoots({.Roots = {tree_.path()}}).error);
   fs::remove_all(tree_.file("a/b"));
   auto out = update({tree_.file("a/b"), tree_.file("a/b/in.txt")});
   EXPECT_EQ(out.stats.Removed, 1);

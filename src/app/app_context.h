@@ -17,7 +17,7 @@ class QWidget;
 #include "app/layout/window_bounds.h"
 #include "app/shell/logs.h"
 #include "app/shell/settings.h"
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 #include "store/store.h"
 
 namespace app {
@@ -36,6 +36,8 @@ struct AppContext {
   // hold their own reference, so a handle replaced by a reset stays alive
   // until the task that uses it has finished.
   std::shared_ptr<store::Store> store;
+  // The exclude list and the size limit every run reads; kept across resets.
+  std::shared_ptr<store::RunSettings> runSettings = std::make_shared<store::RunSettings>();
   IndexLog indexLog;
 
   // Set once the main window exists, cleared when it is destroyed.

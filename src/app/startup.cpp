@@ -130,8 +130,8 @@ int runMain(int argc, char** argv) {
 
   int status = 0;
   {
-    ctx.store->SetExclude(ctx.settings.ExcludedDirs);
-    ctx.store->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
+    ctx.runSettings->SetExclude(ctx.settings.ExcludedDirs);
+    ctx.runSettings->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
     ctx.autoStartOn = autoStartEnabled(nativeExePath());
     // The scope list and the history are filled by the window as it is built.
     const QString firstStatus = firstStatusText(ctx.store->Count(), ctx.settings.CustomDirs.size());

@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/index_watch.h"
 #include "platform/index_log.h"
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 #include "store/store.h"
 
 namespace cli {
@@ -111,16 +111,16 @@ int runIndex(const std::vector<std::string>& args) {
 
   ProgressLine progress(::isatty(STDERR_FILENO) != 0);
   store::IndexOptions opts;
-  opts.roots = std::move(roots);
-  opts.automatic = p->flag("auto");
-  opts.fullSpeed = p->flag("full-speed");
-  opts.waitForOtherRun = p->flag("wait");
-  opts.waiting = [&] {
+  opts.Roots = std::move(roots);
+  opts.Automatic = p->flag("auto");
+  opts.FullSpeed = p->flag("full-speed");
+  opts.WaitForOtherRun = p->flag("wait");
+  opts.Waiting = [&] {
     std::fprintf(stderr, "fsearch-cli: another index run is using %s; waiting for it\n", db.c_str());
   };
-  opts.maxFileSize = maxMb * 1048576;
-  opts.exclude = std::make_shared<const std::vector<std::string>>(std::move(excluded));
-  opts.progress = [&](int64_t done, int64_t total, const std::string& path) {
+  opts.MaxFileSize = maxMb * 1048576;
+  opts.Exclude = std::make_shared<const std::vector<std::string>>(std::move(excluded));
+  opts.Progress = [&](int64_t done, int64_t total, const std::string& path) {
     progress.update(done, total, path);
   };
   // Watching starts before the first run, so changes made during it are
@@ -148,7 +148,7 @@ int runIndex(const std::vector<std::string>& args) {
                         "; try again when it has finished, or pass --wait");
   }
   if (out.error) return runtimeError(out.error->message);
-  if (out.unreachable.size() == opts.roots.size()) return runtimeError("no root could be read");
+  if (out.unreachable.size() == opts.Roots.size()) return runtimeError("no root could be read");
   if (watch) return watch->run(s, opts);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "store/watch.h"
+#include "store/indexing/watch.h"
 
 namespace cli {
 
@@ -69,7 +69,7 @@ common::Result<std::unique_ptr<IndexWatch>> IndexWatch::Start(const store::Index
     }
   });
   store::WatchConfig cfg;
-  cfg.exclude = opts.exclude;
+  cfg.exclude = opts.Exclude;
   cfg.ignore = std::move(ignore);
   auto w = store::ChangeWatch::Start(std::move(cfg), [st = st.get()](store::ChangeBatch b) {
     std::lock_guard lock(st->mu);
@@ -88,7 +88,7 @@ common::Result<std::unique_ptr<IndexWatch>> IndexWatch::Start(const store::Index
   std::unique_ptr<IndexWatch> self(new IndexWatch(st));
   if (!w) return std::unexpected(w.error());
   st->watch = std::move(*w);
-  st->watch->setRoots(opts.roots);
+  st->watch->setRoots(opts.Roots);
   return self;
 }
 
@@ -122,10 +122,10 @@ int IndexWatch::run(store::Store& s, const store::IndexOptions& opts) {
       rescan.swap(st.rescan);
     }
     store::IndexOptions o = opts;
-    o.progress = nullptr;
+    o.Progress = nullptr;
     if (!rescan.empty()) {
       // Events were lost, or folders are not watched: a run of those roots.
-      o.roots.assign(rescan.begin(), rescan.end());
+      o.Roots.assign(rescan.begin(), rescan.end());
       auto out = s.IndexRoots(o);
       if (out.error) std::fprintf(stderr, "fsearch-cli: %s\n", out.error->message.c_str());
       printStats("rescanned", out.stats);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 #include "store/store.h"
 
 namespace cli {

@@ -1,6 +1,7 @@
-// The store's connection while held: one statement, result set or
-// transaction at a time. Internal to the store; callers go through Store
-// and Writer.
+// A connection of the database while held: one statement, result set or
+// transaction at a time. The database has two, each under its own lock:
+// the write connection and the read connection (see store/database.h).
+// Internal to the store; callers go through Store and Writer.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,10 +15,6 @@
 #include "common/error.h"
 #include "store/sqlite.h"
 
-namespace store {
-class Store;
-}
-
 namespace store::detail {
 
 inline constexpr const char* kTxDone =
@@ -26,10 +23,14 @@ inline constexpr const char* kTxDone =
 // Statements prepared once per connection, kept until it closes.
 using StmtCache = std::unordered_map<std::string, std::unique_ptr<sql::Stmt>>;
 
-// Exclusive use of the connection. The statement cache is reachable only
+// Exclusive use of one connection. The statement cache is reachable only
 // through a held connection, so it is only ever touched under the lock.
 class Conn {
  public:
+  // lock holds the mutex that guards db and cache (Database::acquire).
+  Conn(std::unique_lock<std::mutex> lock, sqlite3* db, StmtCache& cache)
+      : lock_(std::move(lock)), db_(db), cache_(&cache) {}
+
   sqlite3* db() const { return db_; }
 
   // A cached statement; the caller resets it after use (sql::Using).
@@ -39,9 +40,6 @@ class Conn {
   void release() { lock_.unlock(); }
 
  private:
-  friend class store::Store;
-  Conn(std::unique_lock<std::mutex> lock, sqlite3* db, StmtCache& cache)
-      : lock_(std::move(lock)), db_(db), cache_(&cache) {}
   std::unique_lock<std::mutex> lock_;
   sqlite3* db_;
   StmtCache* cache_;

@@ -143,7 +143,7 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   if (opts.Mode == SearchMode::Regex) return regexSearch(query, opts);
   if (opts.Mode == SearchMode::Semantic) return semanticSearch(query, opts);
 
-  auto c = acquireRead();
+  auto c = db_->acquireRead();
   if (!c) return std::unexpected(c.error());
   // Terms of three or more characters go to the full-text index; shorter
   // CJK ones to the side index once it covers every row; other short ones
@@ -366,7 +366,7 @@ Result<std::vector<Hit>> Store::regexSearch(const std::string& query, const Sear
   const size_t limit = static_cast<size_t>(effectiveLimit(opts));
 
   std::vector<Hit> hits;
-  auto c = acquireRead();
+  auto c = db_->acquireRead();
   if (!c) return std::unexpected(c.error());
   // With both scopes, the name and the content are matched each on its
   // own, so that ^ and $ anchor at the start and end of either (joined,

@@ -1,71 +1,16 @@
 #include "store/store.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <cstring>
-#include <optional>
-#include <cstdarg>
 #include <ctime>
 #include <filesystem>
 
-#include "common/strfmt.h"
-#include "common/utf8.h"
 #include "platform/paths.h"
-#include "store/bigram.h"
-#include "store/rows.h"
+#include "store/indexing/backfill.h"
 #include "store/sqlite.h"
 
 namespace store {
 
 using common::Result;
 using common::Status;
-
-namespace {
-
-constexpr const char* kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS files(\n"
-    "id INTEGER PRIMARY KEY,\n"
-    "path TEXT UNIQUE NOT NULL,\n"
-    "name TEXT NOT NULL,\n"
-    "ext TEXT NOT NULL,\n"
-    "mtime INTEGER NOT NULL,\n"
-    "size INTEGER NOT NULL,\n"
-    "content TEXT NOT NULL DEFAULT ''\n"
-    ")",
-    "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(\n"
-    "name, content, content=files, content_rowid=id, tokenize='trigram'\n"
-    ")",
-    "CREATE TABLE IF NOT EXISTS vecs(\n"
-    "file_id INTEGER PRIMARY KEY,\n"
-    "vec BLOB NOT NULL\n"
-    ")",
-};
-
-// The side index of short CJK terms, beside the three tables above and
-// kept in step with files by the same writer. bigram_fill.upto is the
-// highest row id it covers; rows above it are filled in batches by the
-// next run, and short terms are searched by scanning until it is complete
-// (kBigramsComplete). A new, empty index is complete from the start.
-constexpr const char* kBigramSchema =
-    "BEGIN IMMEDIATE;"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS bigrams USING fts5(\n"
-    "name, content, content=files, content_rowid=id, tokenize='bigram', detail=column, columnsize=0\n"
-    ");"
-    "CREATE TABLE IF NOT EXISTS bigram_fill(upto INTEGER NOT NULL);"
-    "INSERT INTO bigram_fill(upto) SELECT CASE WHEN EXISTS(SELECT 1 FROM files) THEN 0 "
-    "ELSE 9223372036854775807 END WHERE NOT EXISTS(SELECT 1 FROM bigram_fill);"
-    "COMMIT;";
-
-// The writing connection keeps 64 MB of pages: merging the full-text
-// segments of a run rereads many of them.
-constexpr const char* kPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=8000;"
-    "PRAGMA cache_size=-65536;";
-
-const char* const kClosed = "sql: database is closed";
-
-}  // namespace
 
 std::string FormatTime(int64_t unixSeconds) {
   std::time_t t = static_cast<std::time_t>(unixSeconds);
@@ -76,291 +21,23 @@ std::string FormatTime(int64_t unixSeconds) {
   return buf;
 }
 
-namespace {
-
-// Whether the file is shorter than its own header says, with no journal
-// that could still supply the rest: a file cut short by a full disk, a
-// copy stopped half-way or a crash of the disk. SQLite notices only when
-// a lost page is read, which can be long after opening.
-std::optional<std::string> cutShort(const std::string& path) {
-  std::error_code ec;
-  const auto walSize = std::filesystem::file_size(path + "-wal", ec);
-  if (!ec && walSize > 0) return std::nullopt;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size < 100) return std::nullopt;
-  unsigned char h[100];
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  const bool read = std::fread(h, 1, sizeof h, f) == sizeof h;
-  std::fclose(f);
-  if (!read || std::memcmp(h, "SQLite format 3", 16) != 0) return std::nullopt;
-  auto be32 = [&](size_t at) {
-    return (uint32_t{h[at]} << 24) | (uint32_t{h[at + 1]} << 16) | (uint32_t{h[at + 2]} << 8) |
-           uint32_t{h[at + 3]};
-  };
-  uint64_t pageSize = (uint32_t{h[16]} << 8) | h[17];
-  if (pageSize == 1) pageSize = 65536;
-  const uint64_t pages = be32(28);
-  // The page count is only kept when the two counters agree.
-  if (pages == 0 || be32(24) != be32(92)) return std::nullopt;
-  if (size >= pages * pageSize) return std::nullopt;
-  return common::strfmt("database disk image is malformed (the file has %llu of %llu bytes)",
-                        static_cast<unsigned long long>(size),
-                        static_cast<unsigned long long>(pages * pageSize));
-}
-
-// A file URI for sqlite3_open_v2 with SQLITE_OPEN_URI: every byte that is
-// not plainly safe in a path is percent-encoded ('?' and '#' above all).
-std::string fileUri(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri;
-}
-
-// Registers fsfold(x): the case folding of short-term searches, as the
-// trigram index folds.
-void addFunctions(sqlite3* db) {
-  sqlite3_create_function_v2(
-      db, "fsfold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-      [](sqlite3_context* ctx, int, sqlite3_value** argv) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        if (!p) {
-          sqlite3_result_null(ctx);
-          return;
-        }
-        std::string folded = common::lowerText(
-            std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
-        sqlite3_result_text64(ctx, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-      },
-      nullptr, nullptr, nullptr);
-}
-
-// The functions and the tokenizer every connection of the store needs.
-common::Status prepareConnection(sqlite3* db) {
-  addFunctions(db);
-  return registerBigramTokenizer(db);
-}
-
-bool damagedCode(sqlite3* db) {
-  const int rc = sqlite3_errcode(db) & 0xff;
-  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
-}
-
-// Opens for reading only: no file is created, no schema statement and no
-// journal-mode change runs, so an index on a read-only disk or in a folder
-// the user may not write can still be searched. A database in WAL mode
-// needs its -shm file; where that cannot be made, the file is read as
-// immutable (nothing can write it there either).
-Result<sqlite3*> openReadOnly(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    return common::fail("no index at " + path);
-  }
-  for (bool immutable : {false, true}) {
-    sqlite3* db = nullptr;
-    const std::string uri = fileUri(path) + (immutable ? "?immutable=1" : "");
-    int rc = sqlite3_open_v2(uri.c_str(), &db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA busy_timeout=8000", nullptr, nullptr, nullptr);
-    // Reading the schema is what finds a damaged file or a missing -shm.
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT 1 FROM files LIMIT 0", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-      if (auto why = cutShort(path)) {
-        sqlite3_close_v2(db);
-        return std::unexpected(common::Error{*why, common::ErrorCode::DamagedIndex});
-      }
-      return db;
-    }
-    common::Error e = sql::lastError(db);
-    if (damagedCode(db)) e.code = common::ErrorCode::DamagedIndex;
-    sqlite3_close_v2(db);
-    const bool noShm = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY;
-    if (!noShm || immutable) return std::unexpected(e);
-  }
-  return common::fail("no index at " + path);  // not reached
-}
-
-}  // namespace
-
 Result<std::unique_ptr<Store>> Store::Open(const std::string& path, OpenMode mode) {
-  if (mode == OpenMode::ReadOnly) {
-    auto db = openReadOnly(path);
-    if (!db) return common::wrap("init: ", db.error());
-    if (auto s = prepareConnection(*db); !s) {
-      sqlite3_close_v2(*db);
-      return common::wrap("init: ", s.error());
-    }
-    return finishOpen(*db, path, nullptr);
-  }
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  auto failInit = [&](common::Error e) {
-    if (damagedCode(db)) e.code = common::ErrorCode::DamagedIndex;
-    sqlite3_close_v2(db);
-    return common::wrap("init: ", e);
-  };
-  if (rc != SQLITE_OK) return failInit(sql::lastError(db));
-  if (auto s = sql::exec(db, kPragmas); !s) return failInit(s.error());
-  if (auto why = cutShort(path)) {
-    sqlite3_close_v2(db);
-    return std::unexpected(common::Error{"init: " + *why, common::ErrorCode::DamagedIndex});
-  }
-  if (auto s = prepareConnection(db); !s) return failInit(s.error());
-  for (const char* stmt : kSchema) {
-    if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
-  }
-  if (auto s = sql::exec(db, kBigramSchema); !s) {
-    (void)sql::exec(db, "ROLLBACK");
-    return failInit(s.error());
-  }
-  // Searches and counts read on a connection of their own: in WAL mode they
-  // see the last commit and never wait for a run's open transaction.
-  sqlite3* reader = nullptr;
-  rc = sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc == SQLITE_OK) {
-    if (auto s = sql::exec(reader, "PRAGMA busy_timeout=8000"); !s) rc = SQLITE_ERROR;
-  }
-  if (rc == SQLITE_OK) {
-    if (auto s = prepareConnection(reader); !s) rc = SQLITE_ERROR;
-  }
-  if (rc != SQLITE_OK) {
-    common::Error e = sql::lastError(reader);
-    sqlite3_close_v2(reader);
-    return failInit(e);
-  }
-  return finishOpen(db, path, reader);
-}
-
-Result<std::unique_ptr<Store>> Store::finishOpen(sqlite3* db, const std::string& path,
-                                                 sqlite3* reader) {
-  std::unique_ptr<Store> st(new Store(db, path, reader));
+  auto db = Database::Open(path, mode);
+  if (!db) return std::unexpected(db.error());
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  st->userSynonyms_ = loadSynonymFile(folder.empty() ? std::string("synonyms.txt")
-                                                     : platform::joinPath(folder, "synonyms.txt"));
-  return st;
+  SynonymGroups synonyms = loadSynonymFile(
+      folder.empty() ? std::string("synonyms.txt") : platform::joinPath(folder, "synonyms.txt"));
+  return std::unique_ptr<Store>(new Store(std::move(*db), std::move(synonyms)));
 }
 
-Result<std::string> MoveDamagedAside(const std::string& path, int64_t unixSeconds) {
-  std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string aside = path + ".damaged-" + stamp;
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
-    aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
-  }
-  std::filesystem::rename(path, aside, ec);
-  if (ec) return common::fail("move aside: " + path + ": " + ec.message());
-  // The journal files belong to the damaged file: they go with it, or a
-  // new index would replay them.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    if (!std::filesystem::exists(path + suffix, ec)) continue;
-    std::filesystem::rename(path + suffix, aside + suffix, ec);
-    if (ec) return common::fail("move aside: " + path + suffix + ": " + ec.message());
-  }
-  return aside;
-}
-
-Store::~Store() { (void)Close(); }
-
-Status Store::Close() {
-  // Each connection is closed once its current user lets it go; the two
-  // locks are never held together.
-  int readRc = SQLITE_OK;
-  if (separateReader_) {
-    std::lock_guard lock(readMu_);
-    if (rdb_) {
-      readStmts_.clear();
-      readRc = sqlite3_close_v2(rdb_);
-      rdb_ = nullptr;
-    }
-  }
-  std::lock_guard lock(connMu_);
-  if (!db_) return {};
-  stmts_.clear();  // finalize before closing
-  int rc = sqlite3_close_v2(db_);
-  db_ = nullptr;
-  if (rc == SQLITE_OK) rc = readRc;
-  if (rc != SQLITE_OK) return common::fail(sqlite3_errstr(rc));
-  return {};
-}
+Status Store::Close() { return db_->Close(); }
 
 std::vector<std::string> Store::expandTerms(std::string_view query) const {
   return store::expandTerms(query, userSynonyms_);
 }
 
-Result<detail::Conn> Store::acquire() {
-  std::unique_lock lock(connMu_);
-  if (!db_) return common::fail(kClosed);
-  sqlite3* db = db_;
-  return detail::Conn(std::move(lock), db, stmts_);
-}
-
-Result<detail::Conn> Store::acquireRead() {
-  if (!separateReader_) return acquire();
-  std::unique_lock lock(readMu_);
-  if (!rdb_) return common::fail(kClosed);
-  sqlite3* db = rdb_;
-  return detail::Conn(std::move(lock), db, readStmts_);
-}
-
-Status Store::ExecForTesting(const std::string& sqlText) {
-  auto c = acquire();
-  if (!c) return std::unexpected(c.error());
-  return sql::exec(c->db(), sqlText.c_str());
-}
-
-namespace detail {
-
-Result<sql::Stmt*> Conn::prepared(const char* sqlText) {
-  auto it = cache_->find(sqlText);
-  if (it != cache_->end()) return it->second.get();
-  auto st = sql::Stmt::prepare(db_, sqlText);
-  if (!st) return std::unexpected(st.error());
-  auto owned = std::make_unique<sql::Stmt>(std::move(*st));
-  sql::Stmt* raw = owned.get();
-  cache_->emplace(sqlText, std::move(owned));
-  return raw;
-}
-
-Result<Tx> Tx::Begin(Conn c) {
-  if (auto s = sql::exec(c.db(), "BEGIN"); !s) return std::unexpected(s.error());
-  return Tx(std::move(c));
-}
-
-Status Tx::Commit() {
-  if (!open_) return common::fail(kTxDone);
-  open_ = false;
-  auto s = sql::exec(conn_.db(), "COMMIT");
-  if (!s) (void)sql::exec(conn_.db(), "ROLLBACK");
-  conn_.release();
-  return s;
-}
-
-void Tx::Rollback() {
-  if (!open_) return;
-  open_ = false;
-  (void)sql::exec(conn_.db(), "ROLLBACK");
-  conn_.release();
-}
-
-}  // namespace detail
-
 Result<int64_t> Store::Count() {
-  auto c = acquireRead();
+  auto c = db_->acquireRead();
   if (!c) return std::unexpected(c.error());
   auto st = sql::Stmt::prepare(c->db(), "SELECT COUNT(*) FROM files");
   if (!st) return std::unexpected(st.error());
@@ -369,24 +46,14 @@ Result<int64_t> Store::Count() {
   return *row ? st->int64(0) : 0;
 }
 
-Result<int64_t> Store::FillBigrams() {
-  constexpr int64_t kFillBatch = 500;
-  int64_t added = 0;
-  for (;;) {
-    auto c = acquire();
-    if (!c) return std::unexpected(c.error());
-    auto tx = detail::Tx::Begin(std::move(*c));
-    if (!tx) return std::unexpected(tx.error());
-    auto n = detail::fillBigramsBatch(tx->conn(), kFillBatch);
-    if (!n) return std::unexpected(n.error());
-    if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
-    if (*n == 0) return added;
-    added += *n;
-  }
+RunOutcome Store::IndexRoots(const IndexOptions& opts) { return IndexRun(*db_, opts).Run(); }
+
+RunOutcome Store::IndexPaths(const std::vector<std::string>& paths, const IndexOptions& opts) {
+  return IndexRun(*db_, opts).RunPaths(paths);
 }
 
 Result<std::string> Store::ContentOf(int64_t id) {
-  auto c = acquireRead();
+  auto c = db_->acquireRead();
   if (!c) return std::unexpected(c.error());
   auto st = c->prepared("SELECT content FROM files WHERE id=?");
   if (!st) return std::unexpected(st.error());
@@ -398,58 +65,18 @@ Result<std::string> Store::ContentOf(int64_t id) {
   return std::string(use->text(0));
 }
 
-Result<std::unordered_map<std::string, FileMeta>> Store::Existing() {
-  auto c = acquire();
+Result<int64_t> Store::FillBigrams() { return store::FillBigrams(*db_); }
+
+Result<int64_t> Store::BackfillVectors() { return store::BackfillVectors(*db_); }
+
+Result<std::unordered_map<std::string, FileMeta>> Store::Existing() { return ExistingFiles(*db_); }
+
+void Store::SetLogf(LogFn fn) { db_->SetLogf(std::move(fn)); }
+
+Status Store::ExecForTesting(const std::string& sqlText) {
+  auto c = db_->acquire();
   if (!c) return std::unexpected(c.error());
-  std::unordered_map<std::string, FileMeta> out;
-  // Sized up front: rehashing a map of every indexed path shows in a re-run.
-  auto sized = sql::forEachRow(c->db(), "SELECT count(*) FROM files", {}, [&](const sql::Stmt& r) {
-    out.reserve(static_cast<size_t>(std::max<int64_t>(0, r.int64(0))));
-    return false;
-  });
-  if (!sized) return std::unexpected(sized.error());
-  auto st = sql::Stmt::prepare(c->db(), "SELECT id, path, name, ext, mtime, size FROM files");
-  if (!st) return std::unexpected(st.error());
-  for (;;) {
-    auto row = st->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    FileMeta m;
-    detail::readFileMeta(*st, m);
-    std::string key = m.Path;
-    out.insert_or_assign(std::move(key), std::move(m));
-  }
-  return out;
-}
-
-void Store::SetLogf(LogFn fn) {
-  std::lock_guard lock(cfgMu_);
-  logf_ = fn ? std::make_shared<const LogFn>(std::move(fn)) : nullptr;
-}
-
-void Store::logf(const char* fmt, ...) const {
-  std::shared_ptr<const LogFn> fn;
-  {
-    std::lock_guard lock(cfgMu_);
-    fn = logf_;
-  }
-  if (!fn) return;
-  va_list ap;
-  va_start(ap, fmt);
-  std::string line = common::vstrfmt(fmt, ap);
-  va_end(ap);
-  (*fn)(line);
-}
-
-void Store::SetExclude(std::vector<std::string> folders) {
-  auto list = std::make_shared<const std::vector<std::string>>(std::move(folders));
-  std::lock_guard lock(cfgMu_);
-  exclude_ = std::move(list);
-}
-
-ExcludeList Store::Exclude() const {
-  std::lock_guard lock(cfgMu_);
-  return exclude_;
+  return sql::exec(c->db(), sqlText.c_str());
 }
 
 }  // namespace store

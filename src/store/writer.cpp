@@ -1,15 +1,15 @@
 #include "store/writer.h"
 
 #include "store/rows.h"
-#include "store/store.h"
+#include "store/sqlite.h"
 
 namespace store {
 
 using common::Result;
 using common::Status;
 
-Result<Writer> Writer::Begin(Store& store) {
-  auto c = store.acquire();
+Result<Writer> Writer::Begin(Database& db) {
+  auto c = db.acquire();
   if (!c) return std::unexpected(c.error());
   auto tx = detail::Tx::Begin(std::move(*c));
   if (!tx) return std::unexpected(tx.error());
@@ -39,7 +39,12 @@ Status Writer::whole(Fn&& write) {
   if (!dropped) (void)sql::exec(c.db(), "ROLLBACK");
   lost_ = sinceCommit_;
   sinceCommit_ = 0;
-  (void)sql::exec(c.db(), "BEGIN");
+  // Without a transaction each later statement would commit on its own,
+  // and a file could land half written: the writer ends instead.
+  if (auto b = sql::exec(c.db(), "BEGIN"); !b) {
+    tx_.Rollback();
+    return common::wrap("begin: ", b.error());
+  }
   return s;
 }
 

@@ -8,17 +8,17 @@
 
 #include "common/error.h"
 #include "store/connection.h"
+#include "store/database.h"
 #include "store/records.h"
 
 namespace store {
 
-class Store;
-
 class Writer {
  public:
-  // Holds the store's connection until Commit, Rollback or destruction
-  // (which rolls back): searches wait meanwhile.
-  static common::Result<Writer> Begin(Store& store);
+  // Holds the write connection until Commit, Rollback or destruction
+  // (which rolls back). Searches go on meanwhile on the read connection
+  // and see the last commit.
+  static common::Result<Writer> Begin(Database& db);
 
   Writer(Writer&&) noexcept = default;
   Writer& operator=(Writer&&) = delete;
@@ -39,7 +39,7 @@ class Writer {
   // After a failed write: how many earlier writes since the last commit
   // went with it. A file left half written, or a full disk, drops the whole
   // transaction; the writer then begins a new one so later writes still
-  // land together.
+  // land together, or, when it cannot, ends (later writes fail).
   int64_t Lost() const { return lost_; }
 
  private:

@@ -8,7 +8,7 @@
 #include "app/startup.h"
 #include "app_test_util.h"
 #include "platform/files.h"
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(Startup, DamagedIndexIsRebuiltOnlyWhenTheUserAgrees) {
         d.write("docs/f" + std::to_string(i) + ".txt", "alpha " + std::string(5000, 'y'));
       }
       store::IndexOptions opts;
-      opts.roots = {d.file("docs")};
+      opts.Roots = {d.file("docs")};
       ASSERT_FALSE((*st)->IndexRoots(opts).error);
     }
     std::filesystem::resize_file(d.file("index.db"), std::filesystem::file_size(d.file("index.db")) / 2);

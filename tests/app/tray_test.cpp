@@ -90,8 +90,8 @@ TEST_F(TrayTest, ExcludeDialogButtons) {
 TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
   ctx->settings.ExcludedDirs = {"/a"};
   build();
-  ctx->store->SetExclude({"/a"});
-  const store::ExcludeList before = ctx->store->Exclude();
+  ctx->runSettings->SetExclude({"/a"});
+  const store::ExcludeList before = ctx->runSettings->Exclude();
   QSignalSpy writes(find<app::Preferences>("preferences"), &app::Preferences::changed);
 
   chooseFolder = [](const QString&) { return QStringLiteral("/b"); };
@@ -100,7 +100,7 @@ TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
     d.findChild<QPushButton*>("excludeCancelButton")->click();
   }, [&] { prefCommands()->showExcludeDialog(); });
   EXPECT_EQ(writes.count(), 0);
-  EXPECT_EQ(ctx->store->Exclude(), before);
+  EXPECT_EQ(ctx->runSettings->Exclude(), before);
   EXPECT_EQ(ctx->settings.ExcludedDirs, std::vector<std::string>{"/a"});
 
   withDialog([](app::ExcludeDialog& d) {
@@ -110,9 +110,9 @@ TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
   EXPECT_EQ(writes.count(), 1);
   EXPECT_EQ(ctx->settings.ExcludedDirs, (std::vector<std::string>{"/a", "/b"}));
   // A new list: a run still holding the old one sees it unchanged.
-  EXPECT_NE(ctx->store->Exclude(), before);
+  EXPECT_NE(ctx->runSettings->Exclude(), before);
   EXPECT_EQ(*before, std::vector<std::string>{"/a"});
-  EXPECT_EQ(*ctx->store->Exclude(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(*ctx->runSettings->Exclude(), (std::vector<std::string>{"/a", "/b"}));
   EXPECT_EQ(status(), q("排除名单已更新，下次索引生效（点「立即刷新」立即生效）"));
   EXPECT_EQ(app::loadSettings(ctx->settingsPath).ExcludedDirs, (std::vector<std::string>{"/a", "/b"}));
 }
@@ -137,7 +137,7 @@ TEST_F(TrayTest, SizeLimitTicksOneItem) {
   for (const auto& c : cases) {
     prefCommands()->setMaxFileMB(c.mb);
     EXPECT_EQ(ticks(), c.ticked) << c.mb;
-    EXPECT_EQ(ctx->store->MaxFileSize(), c.bytes) << c.mb;
+    EXPECT_EQ(ctx->runSettings->MaxFileSize(), c.bytes) << c.mb;
     EXPECT_EQ(status(), q("文件大小上限已设为 %1 MB，下次索引生效").arg(c.mb));
   }
   // From the menu: one exclusive group, whatever was ticked before.
@@ -170,8 +170,8 @@ TEST_F(TrayTest, ResetDefaultsKeepsFoldersHistoryTypesAndHint) {
   s.WinX = 5, s.WinY = 6, s.WinW = 1000, s.WinH = 700, s.WinMax = true;
   s.ColWidths = {1, 2, 3, 4};
   build();
-  ctx->store->SetExclude({"/e"});
-  ctx->store->SetMaxFileSize(128LL << 20);
+  ctx->runSettings->SetExclude({"/e"});
+  ctx->runSettings->SetMaxFileSize(128LL << 20);
   {
     apptest::BoxAnswerer no(QMessageBox::No);
     prefCommands()->resetDefaults();
@@ -193,8 +193,8 @@ TEST_F(TrayTest, ResetDefaultsKeepsFoldersHistoryTypesAndHint) {
   EXPECT_EQ(s.History, std::vector<std::string>{"x"});
   EXPECT_EQ(s.TypeNames, std::vector<std::string>{"文档"});
   EXPECT_TRUE(s.TrayHintShown);
-  EXPECT_TRUE(ctx->store->Exclude()->empty());
-  EXPECT_EQ(ctx->store->MaxFileSize(), 64LL << 20);
+  EXPECT_TRUE(ctx->runSettings->Exclude()->empty());
+  EXPECT_EQ(ctx->runSettings->MaxFileSize(), 64LL << 20);
   EXPECT_TRUE(find<QAction>("autoIndexAction")->isChecked());
   EXPECT_TRUE(action(q("64 MB（默认）"))->isChecked());
   EXPECT_EQ(status(), q("已恢复默认设置（窗口大小下次打开时生效）"));

@@ -2,7 +2,7 @@
 
 #include "app/shell/roots.h"
 #include "app/shell/search_texts.h"
-#include "store/store.h"
+#include "store/indexing/run_settings.h"
 
 namespace app {
 
@@ -52,17 +52,15 @@ void Preferences::forgetFoldersAndTypes() {
   save();
 }
 
-store::Store* Preferences::store() const { return store_ ? store_->get() : nullptr; }
-
 void Preferences::setMaxFileMB(int mb) {
   s_.MaxFileMB = mb;
-  if (auto* st = store()) st->SetMaxFileSize(maxFileBytes(mb));
+  if (runSettings_) runSettings_->SetMaxFileSize(maxFileBytes(mb));
   save();
 }
 
 void Preferences::setExcludedDirs(std::vector<std::string> dirs) {
   s_.ExcludedDirs = dirs;
-  if (auto* st = store()) st->SetExclude(std::move(dirs));
+  if (runSettings_) runSettings_->SetExclude(std::move(dirs));
   save();
 }
 
@@ -73,9 +71,9 @@ void Preferences::resetDefaults() {
   s_.WinX = s_.WinY = s_.WinW = s_.WinH = 0;
   s_.WinMax = false;
   s_.ColWidths.clear();
-  if (auto* st = store()) {
-    st->SetMaxFileSize(maxFileBytes(64));
-    st->SetExclude({});
+  if (runSettings_) {
+    runSettings_->SetMaxFileSize(maxFileBytes(64));
+    runSettings_->SetExclude({});
   }
   save();
 }

@@ -12,7 +12,7 @@
 #include "app/shell/settings.h"
 
 namespace store {
-class Store;
+class RunSettings;
 }
 
 namespace app {
@@ -27,18 +27,20 @@ class Preferences : public QObject {
   const Settings& settings() const { return s_; }
   const std::string& path() const { return path_; }
 
-  // The store that gets the exclude list and the size limit whenever they
-  // change; *store may be replaced (a reset reopens the index) or null.
-  void setStore(const std::shared_ptr<store::Store>* store) { store_ = store; }
+  // The run settings that get the exclude list and the size limit
+  // whenever they change.
+  void setRunSettings(std::shared_ptr<store::RunSettings> runSettings) {
+    runSettings_ = std::move(runSettings);
+  }
 
   void setAutoIndex(bool on);
-  // The size limit; the store gets it in bytes (below 1 counts as 64 MB).
+  // The size limit; the run settings get it in bytes (below 1 counts as 64 MB).
   void setMaxFileMB(int mb);
-  // The exclude list; the store gets it as a new list, so an index run
+  // The exclude list; the run settings get it as a new list, so an index run
   // still reading the old one is not disturbed.
   void setExcludedDirs(std::vector<std::string> dirs);
   // Automatic updates on, 64 MB, no exclusions, no window or column layout;
-  // folders, history, types and the tray hint stay. The store follows.
+  // folders, history, types and the tray hint stay. The run settings follow.
   void resetDefaults();
   // The window's normal rectangle and whether it is maximised.
   void setWindowBounds(int x, int y, int w, int h, bool maximised);
@@ -60,11 +62,9 @@ class Preferences : public QObject {
  private:
   void save();
 
-  store::Store* store() const;
-
   Settings& s_;
   std::string path_;
-  const std::shared_ptr<store::Store>* store_ = nullptr;
+  std::shared_ptr<store::RunSettings> runSettings_;
 };
 
 }  // namespace app

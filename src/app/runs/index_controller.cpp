@@ -10,7 +10,7 @@
 #include "app/runs/post.h"
 #include "app/shell/roots.h"
 #include "common/fault_guard.h"
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 
 namespace app {
 
@@ -84,16 +84,17 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
   };
   const IndexLog* log = &ctx_.indexLog;
   ctx_.indexTask = std::jthread([store = ctx_.store, run, guard, progressFn, log,
-                                 extractor = ctx_.extractor] {
+                                 settings = ctx_.runSettings, extractor = ctx_.extractor] {
     auto out = common::guardFaults("index run panic: ", [&]() -> common::Result<store::RunOutcome> {
-      return store->IndexRoots({.roots = run->roots,
-                                .automatic = run->automatic,
-                                .fullSpeed = run->fullSpeed,
-                                .extractor = extractor,
-                                .progress = progressFn,
+      return store->IndexRoots({.Roots = run->roots,
+                                .Automatic = run->automatic,
+                                .FullSpeed = run->fullSpeed,
+                                .Settings = settings,
+                                .Extractor = extractor,
+                                .Progress = progressFn,
                                 // Another run (the command line, say) holds the index.
-                                .waitForOtherRun = true,
-                                .waiting = [guard] {
+                                .WaitForOtherRun = true,
+                                .Waiting = [guard] {
                                   postTo(guard, [](IndexController& c) {
                                     emit c.status(QStringLiteral(
                                         "另一个索引任务正在运行，稍后自动继续"));
@@ -218,8 +219,8 @@ void IndexController::resetAll() {
     return;
   }
   ctx_.store = std::move(*opened);
-  ctx_.store->SetExclude(prefs_.settings().ExcludedDirs);
-  ctx_.store->SetMaxFileSize(maxFileBytes(prefs_.settings().MaxFileMB));
+  ctx_.runSettings->SetExclude(prefs_.settings().ExcludedDirs);
+  ctx_.runSettings->SetMaxFileSize(maxFileBytes(prefs_.settings().MaxFileMB));
   if (watched && prefs_.settings().AutoIndex) startWatching();  // the custom folders are gone
   emit indexReset();
 }

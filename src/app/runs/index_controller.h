@@ -14,7 +14,7 @@
 
 #include "app/shell/run_report.h"
 #include "store/store.h"
-#include "store/watch.h"
+#include "store/indexing/watch.h"
 
 class QWidget;
 

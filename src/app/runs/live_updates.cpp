@@ -9,7 +9,7 @@
 #include "app/runs/post.h"
 #include "common/fault_guard.h"
 #include "platform/index_log.h"
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 
 namespace app {
 
@@ -21,7 +21,7 @@ void IndexController::startWatching(std::chrono::milliseconds settle) {
   if (!ctx_.store) return;
   store::WatchConfig cfg;
   cfg.settle = settle;
-  cfg.exclude = ctx_.store->Exclude();
+  cfg.exclude = ctx_.runSettings->Exclude();
   // The program's own files make no work, wherever the data folder lies.
   cfg.ignore = {ctx_.indexPath, ctx_.settingsPath, ctx_.dataDir + "/" + platform::kIndexLogName,
                 ctx_.dataDir + "/" + platform::kCrashLogName};
@@ -46,7 +46,7 @@ void IndexController::stopWatching() {
 
 void IndexController::refreshWatchedRoots() {
   if (!watch_ || !ctx_.store) return;
-  watch_->setExclude(ctx_.store->Exclude());
+  watch_->setExclude(ctx_.runSettings->Exclude());
   watch_->setRoots(hotRoots());
 }
 
@@ -81,10 +81,10 @@ void IndexController::applyQueuedChanges() {
   QPointer<IndexController> guard(this);
   const IndexLog* log = &ctx_.indexLog;
   ctx_.indexTask = std::jthread([store = ctx_.store, paths, guard, log,
-                                 extractor = ctx_.extractor] {
+                                 settings = ctx_.runSettings, extractor = ctx_.extractor] {
     auto out = common::guardFaults("index update panic: ", [&]() -> common::Result<store::RunOutcome> {
       // As a background run: few workers, the window stays responsive.
-      return store->IndexPaths(paths, {.automatic = true, .extractor = extractor});
+      return store->IndexPaths(paths, {.Automatic = true, .Settings = settings, .Extractor = extractor});
     });
     store::RunOutcome outcome;
     if (!out) {

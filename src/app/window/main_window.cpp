@@ -35,7 +35,7 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   setAttribute(Qt::WA_DeleteOnClose);
 
   prefs_ = new Preferences(ctx_.settings, ctx_.settingsPath, this);
-  prefs_->setStore(&ctx_.store);
+  prefs_->setRunSettings(ctx_.runSettings);
   search_ = new SearchController(ctx_, this);
   index_ = new IndexController(
       ctx_, *prefs_,

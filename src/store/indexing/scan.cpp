@@ -1,4 +1,4 @@
-#include "store/scan.h"
+#include "store/indexing/scan.h"
 
 #include <condition_variable>
 #include <deque>
@@ -48,7 +48,7 @@ class RootScan {
  public:
   RootScan(ScanState& state, const ScanConfig& cfg) : state_(state), cfg_(cfg) {}
 
-  std::vector<cand> run(const std::string& root) {
+  std::vector<Candidate> run(const std::string& root) {
     if (auto key = platform::dirKey(root)) {
       std::lock_guard lock(state_.mu);
       state_.visited.insert(*key);  // the root itself is never refused
@@ -112,21 +112,21 @@ class RootScan {
   ScanState& state_;
   const ScanConfig& cfg_;
   FolderQueue queue_;
-  std::vector<cand> cands_;  // guarded by state_.mu
+  std::vector<Candidate> cands_;  // guarded by state_.mu
   int64_t count_ = 0;        // guarded by state_.mu
 };
 
 }  // namespace
 
-std::optional<cand> fileCandidate(const std::string& path, int64_t maxFileSize) {
+std::optional<Candidate> fileCandidate(const std::string& path, int64_t maxFileSize) {
   if (platform::baseName(path).starts_with("~$")) return std::nullopt;  // Office lock files
   if (!extract::isSupportedExt(platform::extOf(path))) return std::nullopt;
   auto st = platform::statEntry(path);
   if (!st || !st->regular || st->size > maxFileSize) return std::nullopt;
-  return cand{path, st->mtime, st->size};
+  return Candidate{path, st->mtime, st->size};
 }
 
-std::vector<cand> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg) {
+std::vector<Candidate> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg) {
   return RootScan(state, cfg).run(root);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,9 +13,10 @@
 
 #include "common/error.h"
 #include "platform/file_lock.h"
+#include "store/database.h"
+#include "store/indexing/run_settings.h"
+#include "store/indexing/scan.h"
 #include "store/records.h"
-#include "store/scan.h"
-#include "store/store.h"
 
 namespace store {
 
@@ -22,46 +24,61 @@ namespace store {
 using ExtractFn = std::function<common::Result<std::string>(const std::string& path)>;
 
 struct IndexOptions {
-  std::vector<std::string> roots;
-  bool automatic = false;   // started by the automatic updater
-  bool fullSpeed = false;   // the index was empty
-  std::optional<int64_t> maxFileSize;  // unset: the store's MaxFileSize() when the run starts
-  ExcludeList exclude;      // null: the store's Exclude(), read again at each root
-  ExtractFn extractor;      // empty: the real extraction entry extract::Text
-  ProgressFn progress;
+  std::vector<std::string> Roots;
+  bool Automatic = false;   // started by the automatic updater
+  bool FullSpeed = false;   // the index was empty
+  std::optional<int64_t> MaxFileSize;  // unset: Settings' MaxFileSize() when the run starts
+  ExcludeList Exclude;      // null: Settings' Exclude(), read again at each root
+  // What the user may edit while the run goes; null: no folder excluded
+  // and the default size limit.
+  std::shared_ptr<const RunSettings> Settings;
+  ExtractFn Extractor;      // empty: the real extraction entry extract::Text
+  ProgressFn Progress;
   // Another run holds the index (one writer per index, across processes):
-  // wait for it, calling waiting once first, or fail at once with
+  // wait for it, calling Waiting once first, or fail at once with
   // kOtherRunError (code ErrorCode::OtherRun).
-  bool waitForOtherRun = false;
-  std::function<void()> waiting;
+  bool WaitForOtherRun = false;
+  std::function<void()> Waiting;
 };
 
 inline constexpr const char* kOtherRunError = "another index run is using this index";
 
+struct RunOutcome {
+  IndexStats stats;
+  std::optional<common::Error> error;  // the counters are valid up to the error
+  // Roots that were missing, not folders or not listable: skipped, and
+  // their rows kept (an unplugged disk must not lose its index).
+  std::vector<std::string> unreachable;
+};
+
+// Every indexed file by path, as a run compares them with the disk.
+common::Result<std::unordered_map<std::string, FileMeta>> ExistingFiles(Database& db);
+
 class BatchWriter;
 struct Extracted;
 
-// One run over a store, as Store::IndexRoots starts it: Run() once, with
-// opts alive until it returns.
+// One run over a database, as Store::IndexRoots starts it: Run() once,
+// with opts alive until it returns.
 class IndexRun {
  public:
-  IndexRun(Store& store, const IndexOptions& opts);
+  IndexRun(Database& db, const IndexOptions& opts);
   RunOutcome Run();
   // A targeted update of changed paths (files or folders, present or
-  // gone) instead of opts.roots, as Store::IndexPaths.
+  // gone) instead of opts.Roots, as Store::IndexPaths.
   RunOutcome RunPaths(const std::vector<std::string>& paths);
 
  private:
   // The files of one root still to extract, by lane.
   struct Lanes {
-    std::vector<cand> normal, big;
+    std::vector<Candidate> normal, big;
   };
   class RootProgress;
 
   common::Result<platform::FileLock> takeWriterLock();
+  ExcludeList exclude() const;
   common::Status indexRoot(const std::string& root);
-  std::vector<cand> scan(const std::string& root, const ExcludeList& exclude);
-  Lanes classify(std::vector<cand> cands, RootProgress& progress);
+  std::vector<Candidate> scan(const std::string& root, const ExcludeList& exclude);
+  Lanes classify(std::vector<Candidate> cands, RootProgress& progress);
   void note(RootProgress& progress, const std::string& path);
   common::Status extractAndWrite(Lanes lanes, RootProgress& progress, BatchWriter& batch);
   common::Status write(const Extracted& r, BatchWriter& batch);
@@ -71,7 +88,7 @@ class IndexRun {
   common::Status loadExistingUnder(const std::vector<std::string>& paths);
   void backfill();
 
-  Store& store_;
+  Database& db_;
   const IndexOptions& opts_;
   RunOutcome out_;
   std::unordered_map<std::string, FileMeta> existing_;

@@ -1,4 +1,4 @@
-#include "store/watch.h"
+#include "store/indexing/watch.h"
 
 #include <algorithm>
 

@@ -90,7 +90,8 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
     sql::Using use(**sel);
     use->bind(1, path);
     auto row = use->step();
-    if (row && *row) {
+    if (!row) return std::unexpected(row.error());
+    if (*row) {
       found = true;
       id = use->int64(0);
       oldName = use->text(1);
@@ -163,10 +164,6 @@ Status deleteFile(Conn& c, const FileMeta& m, bool& changed) {
   return byId("DELETE FROM vecs WHERE file_id=?");
 }
 
-}  // namespace store::detail
-
-namespace store::detail {
-
 Result<int64_t> fillBigramsBatch(Conn& c, int64_t rows) {
   auto upto = bigramsUpTo(c);
   if (!upto) return std::unexpected(upto.error());
@@ -200,14 +197,22 @@ Result<int64_t> fillBigramsBatch(Conn& c, int64_t rows) {
 }
 
 Result<bool> bigramsComplete(Conn& c) {
+  // An index opened read-only may predate the side index.
+  bool exists = false;
+  auto s = sql::forEachRow(c.db(),
+                           "SELECT 1 FROM sqlite_master WHERE type='table' AND name='bigram_fill'",
+                           {}, [&](const sql::Stmt&) {
+                             exists = true;
+                             return false;
+                           });
+  if (!s) return std::unexpected(s.error());
+  if (!exists) return false;
   bool complete = false;
-  auto s = sql::forEachRow(c.db(), "SELECT upto FROM bigram_fill", {}, [&](const sql::Stmt& r) {
+  s = sql::forEachRow(c.db(), "SELECT upto FROM bigram_fill", {}, [&](const sql::Stmt& r) {
     complete = r.int64(0) == kBigramsComplete;
     return false;
   });
-  // An index opened read-only may predate the side index.
-  if (!s) return s.error().message.rfind("no such table", 0) == 0 ? Result<bool>(false)
-                                                                  : std::unexpected(s.error());
+  if (!s) return std::unexpected(s.error());
   return complete;
 }
 

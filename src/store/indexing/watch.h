@@ -18,7 +18,7 @@
 
 #include "common/error.h"
 #include "platform/folder_watcher.h"
-#include "store/store.h"
+#include "store/indexing/run_settings.h"
 
 namespace store {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,17 +11,22 @@
 #include <vector>
 
 #include "platform/dir_listing.h"
-#include "store/store.h"
+#include "store/indexing/run_settings.h"
 
 namespace store {
+
+// done, total (0 while scanning), the file or root concerned. Called from
+// several tasks at once and very often: the receiver throttles.
+using ProgressFn = std::function<void(int64_t done, int64_t total, const std::string& path)>;
 
 inline constexpr int64_t kMaxCandidatesPerRoot = 2'000'000;
 inline constexpr int64_t kScanProgressEvery = 4096;
 
-struct cand {
-  std::string path;
-  int64_t mtime;
-  int64_t size;
+// A file the scan found that may be indexed.
+struct Candidate {
+  std::string Path;
+  int64_t Mtime;
+  int64_t Size;
 };
 
 // What the scans of one run share, across all its roots.
@@ -40,9 +46,9 @@ struct ScanConfig {
 
 // The candidate of one file, by the scan's own rules (name, extension, a
 // plain file, the size limit); nothing when the file is not one.
-std::optional<cand> fileCandidate(const std::string& path, int64_t maxFileSize);
+std::optional<Candidate> fileCandidate(const std::string& path, int64_t maxFileSize);
 
 // Scans one root completely and returns its candidates in the order found.
-std::vector<cand> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg);
+std::vector<Candidate> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg);
 
 }  // namespace store

@@ -1,4 +1,4 @@
-#include "store/index_run.h"
+#include "store/indexing/index_run.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "platform/file_lock.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "store/indexing/backfill.h"
 #include "store/rows.h"
 #include "store/semantic.h"
 #include "store/sqlite.h"
@@ -23,7 +24,7 @@ using common::Result;
 using common::Status;
 
 struct Extracted {
-  cand c;
+  Candidate c;
   std::string content;
   std::optional<common::Error> err;
   std::string vecs;  // encoded vectors of the name and content, computed by the worker
@@ -49,9 +50,9 @@ bool hasPriority(const std::string& path) {
   return false;
 }
 
-void prioritize(std::vector<cand>& lane) {
+void prioritize(std::vector<Candidate>& lane) {
   std::stable_partition(lane.begin(), lane.end(),
-                        [](const cand& c) { return hasPriority(c.path); });
+                        [](const Candidate& c) { return hasPriority(c.Path); });
 }
 
 bool underRoot(const std::string& path, const std::vector<std::string>& roots) {
@@ -77,7 +78,7 @@ Result<std::string> extractSafe(const ExtractFn& fn, const std::string& path) {
 // fed by its own thread, and one result queue the writer drains.
 class ExtractPool {
  public:
-  ExtractPool(const ExtractFn& fn, std::vector<cand>& normalLane, std::vector<cand>& bigLane,
+  ExtractPool(const ExtractFn& fn, std::vector<Candidate>& normalLane, std::vector<Candidate>& bigLane,
               int normalWorkers, int bigWorkers,
               const std::function<void(const std::string&, int64_t, bool)>& bigNote)
       : fn_(fn) {
@@ -89,8 +90,8 @@ class ExtractPool {
     for (int i = 0; i < bigWorkers; ++i) {
       workers_.emplace_back([this, &bigNote] {
         while (auto c = bigQ_.pop()) {
-          const std::string path = c->path;
-          const int64_t size = c->size;
+          const std::string path = c->Path;
+          const int64_t size = c->Size;
           bigNote(path, size, false);
           auto r = extractOne(std::move(*c));
           bigNote(path, size, true);
@@ -116,20 +117,20 @@ class ExtractPool {
   std::optional<Extracted> next() { return results_.pop(); }
 
  private:
-  Extracted extractOne(cand c) {
+  Extracted extractOne(Candidate c) {
     Extracted r{std::move(c), {}, {}, {}};
-    auto t = extractSafe(fn_, r.c.path);
+    auto t = extractSafe(fn_, r.c.Path);
     if (t) {
       r.content = std::move(*t);
     } else {
       r.err = t.error();  // written with empty content
     }
-    r.vecs = encodeVecs(fileVectors(platform::baseName(r.c.path), r.content));
+    r.vecs = encodeVecs(fileVectors(platform::baseName(r.c.Path), r.content));
     return r;
   }
 
   const ExtractFn& fn_;
-  common::BoundedQueue<cand> normalQ_{kQueueCap}, bigQ_{kQueueCap};
+  common::BoundedQueue<Candidate> normalQ_{kQueueCap}, bigQ_{kQueueCap};
   common::BoundedQueue<Extracted> results_{kQueueCap};
   // Declared after the queues: joined before they go.
   std::vector<std::jthread> workers_;
@@ -147,10 +148,10 @@ class BatchWriter {
     int64_t* counter;
   };
 
-  static Result<BatchWriter> Begin(Store& store) {
-    auto w = Writer::Begin(store);
+  static Result<BatchWriter> Begin(Database& db) {
+    auto w = Writer::Begin(db);
     if (!w) return std::unexpected(w.error());
-    return BatchWriter(store, std::move(*w));
+    return BatchWriter(db, std::move(*w));
   }
 
   Writer& writer() { return *w_; }
@@ -181,7 +182,7 @@ class BatchWriter {
   Status Commit() { return w_->Commit(); }
 
  private:
-  BatchWriter(Store& store, Writer w) : store_(store), w_(std::move(w)) {}
+  BatchWriter(Database& db, Writer w) : db_(db), w_(std::move(w)) {}
 
   // Commits and begins the next transaction: the one place that does.
   Status renew() {
@@ -191,17 +192,41 @@ class BatchWriter {
     }
     done_.clear();
     w_.reset();
-    auto next = Writer::Begin(store_);
+    auto next = Writer::Begin(db_);
     if (!next) return std::unexpected(next.error());
     w_.emplace(std::move(*next));
     return {};
   }
 
-  Store& store_;
+  Database& db_;
   std::optional<Writer> w_;
   std::vector<Done> done_;
   bool dropped_ = false;  // the last commit failed; done_ never landed
 };
+
+Result<std::unordered_map<std::string, FileMeta>> ExistingFiles(Database& db) {
+  auto c = db.acquire();
+  if (!c) return std::unexpected(c.error());
+  std::unordered_map<std::string, FileMeta> out;
+  // Sized up front: rehashing a map of every indexed path shows in a re-run.
+  auto sized = sql::forEachRow(c->db(), "SELECT count(*) FROM files", {}, [&](const sql::Stmt& r) {
+    out.reserve(static_cast<size_t>(std::max<int64_t>(0, r.int64(0))));
+    return false;
+  });
+  if (!sized) return std::unexpected(sized.error());
+  auto st = sql::Stmt::prepare(c->db(), "SELECT id, path, name, ext, mtime, size FROM files");
+  if (!st) return std::unexpected(st.error());
+  for (;;) {
+    auto row = st->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    FileMeta m;
+    detail::readFileMeta(*st, m);
+    std::string key = m.Path;
+    out.insert_or_assign(std::move(key), std::move(m));
+  }
+  return out;
+}
 
 // Progress of the root being indexed: one note per candidate.
 class IndexRun::RootProgress {
@@ -212,13 +237,14 @@ class IndexRun::RootProgress {
   int64_t processed = 0;
 };
 
-IndexRun::IndexRun(Store& store, const IndexOptions& opts)
-    : store_(store),
+IndexRun::IndexRun(Database& db, const IndexOptions& opts)
+    : db_(db),
       opts_(opts),
-      background_(opts.automatic && !opts.fullSpeed),
-      maxFileSize_(opts.maxFileSize.value_or(store.MaxFileSize())) {
+      background_(opts.Automatic && !opts.FullSpeed),
+      maxFileSize_(opts.MaxFileSize.value_or(opts.Settings ? opts.Settings->MaxFileSize()
+                                                           : kDefaultMaxFileSize)) {
   const int cpus = std::max(1u, std::thread::hardware_concurrency());
-  normalWorkers_ = std::min(cpus, opts.fullSpeed ? 16 : 8);
+  normalWorkers_ = std::min(cpus, opts.FullSpeed ? 16 : 8);
   if (background_) normalWorkers_ = std::min(normalWorkers_, 2);
   normalWorkers_ = std::max(normalWorkers_, 1);
   bigWorkers_ = background_ ? 1 : 2;
@@ -232,13 +258,13 @@ RunOutcome IndexRun::Run() {
     out_.error = lock.error();
     return out_;
   }
-  auto existing = store_.Existing();
+  auto existing = ExistingFiles(db_);
   if (!existing) {
     out_.error = existing.error();
     return out_;
   }
   existing_ = std::move(*existing);
-  for (const std::string& root : opts_.roots) {
+  for (const std::string& root : opts_.Roots) {
     if (auto s = indexRoot(root); !s) {
       out_.error = s.error();
       return out_;
@@ -253,40 +279,48 @@ RunOutcome IndexRun::Run() {
 }
 
 Result<platform::FileLock> IndexRun::takeWriterLock() {
-  const std::string path = store_.path_ + ".lock";
+  const std::string path = db_.path() + ".lock";
   bool told = false;
   for (;;) {
     auto lock = platform::FileLock::TryAcquire(path);
     if (!lock) return std::unexpected(lock.error());
     if (*lock) return std::move(**lock);
-    if (!opts_.waitForOtherRun) return common::fail(kOtherRunError, common::ErrorCode::OtherRun);
-    if (!told && opts_.waiting) opts_.waiting();
+    if (!opts_.WaitForOtherRun) return common::fail(kOtherRunError, common::ErrorCode::OtherRun);
+    if (!told && opts_.Waiting) opts_.Waiting();
     told = true;
     // Polled, so that closing the store (the program ending) ends the wait.
-    if (auto c = store_.acquire(); !c) return std::unexpected(c.error());
+    if (auto c = db_.acquire(); !c) return std::unexpected(c.error());
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
 }
 
+// The exclude list as it is now: an edit made during a run applies from
+// the next root.
+ExcludeList IndexRun::exclude() const {
+  if (opts_.Exclude) return opts_.Exclude;
+  if (opts_.Settings) return opts_.Settings->Exclude();
+  return std::make_shared<const std::vector<std::string>>();
+}
+
 Status IndexRun::indexRoot(const std::string& root) {
-  const ExcludeList exclude = opts_.exclude ? opts_.exclude : store_.Exclude();
+  const ExcludeList exclude = this->exclude();
   if (platform::pathExcluded(root, *exclude)) {
-    store_.logf("目录在排除名单中，跳过：%s", root.c_str());
+    db_.logf("目录在排除名单中，跳过：%s", root.c_str());
     return {};
   }
   if (!platform::canListFolder(root)) {
-    store_.logf("目录不可访问，保留原有索引：%s", root.c_str());
+    db_.logf("目录不可访问，保留原有索引：%s", root.c_str());
     out_.unreachable.push_back(root);
     return {};
   }
-  store_.logf("开始索引目录：%s", root.c_str());
-  if (opts_.progress) opts_.progress(scan_.earlier, 0, root);
+  db_.logf("开始索引目录：%s", root.c_str());
+  if (opts_.Progress) opts_.Progress(scan_.earlier, 0, root);
 
-  std::vector<cand> cands = scan(root, exclude);
+  std::vector<Candidate> cands = scan(root, exclude);
   RootProgress progress(scan_.earlier, static_cast<int64_t>(cands.size()));
   out_.stats.Scanned += progress.rootCount;
 
-  auto batch = BatchWriter::Begin(store_);
+  auto batch = BatchWriter::Begin(db_);
   if (!batch) return std::unexpected(batch.error());
   Lanes lanes = classify(std::move(cands), progress);
   if (auto s = extractAndWrite(std::move(lanes), progress, *batch); !s) return s;
@@ -295,26 +329,26 @@ Status IndexRun::indexRoot(const std::string& root) {
     return s;
   }
 
-  store_.logf("目录完成：%s（候选 %lld 个）", root.c_str(),
+  db_.logf("目录完成：%s（候选 %lld 个）", root.c_str(),
               static_cast<long long>(progress.rootCount));
   scan_.earlier += progress.rootCount;
   return {};
 }
 
-std::vector<cand> IndexRun::scan(const std::string& root, const ExcludeList& exclude) {
+std::vector<Candidate> IndexRun::scan(const std::string& root, const ExcludeList& exclude) {
   ScanConfig cfg;
   cfg.listingSlots = background_ ? 2 : 4;
   cfg.exclude = exclude;
   cfg.maxFileSize = maxFileSize_;
-  cfg.progress = opts_.progress;
+  cfg.progress = opts_.Progress;
   return scanRoot(root, scan_, cfg);
 }
 
 void IndexRun::note(RootProgress& p, const std::string& path) {
   ++p.processed;
-  if (opts_.progress) opts_.progress(p.earlier + p.processed, p.earlier + p.rootCount, path);
+  if (opts_.Progress) opts_.Progress(p.earlier + p.processed, p.earlier + p.rootCount, path);
   if (p.processed % kLogEvery == 0) {
-    store_.logf("进度 %lld/%lld：%s（内存 %lld MB）", static_cast<long long>(p.processed),
+    db_.logf("进度 %lld/%lld：%s（内存 %lld MB）", static_cast<long long>(p.processed),
                 static_cast<long long>(p.rootCount), path.c_str(),
                 mib(platform::residentBytes()));
     if (p.processed % kTrimEvery == 0) platform::releaseFreedMemory();
@@ -323,16 +357,16 @@ void IndexRun::note(RootProgress& p, const std::string& path) {
 
 // Unchanged files are done here; the rest go to the normal or the big-file
 // lane, the priority folders first in each.
-IndexRun::Lanes IndexRun::classify(std::vector<cand> cands, RootProgress& progress) {
+IndexRun::Lanes IndexRun::classify(std::vector<Candidate> cands, RootProgress& progress) {
   Lanes lanes;
   for (auto& c : cands) {
-    auto it = existing_.find(c.path);
-    if (it != existing_.end() && it->second.Mtime == c.mtime && it->second.Size == c.size) {
-      note(progress, c.path);
+    auto it = existing_.find(c.Path);
+    if (it != existing_.end() && it->second.Mtime == c.Mtime && it->second.Size == c.Size) {
+      note(progress, c.Path);
       continue;
     }
-    if (c.size > kHugeFile) store_.logf("大文件（%lld MB）：%s", mib(c.size), c.path.c_str());
-    (c.size > kBigFile ? lanes.big : lanes.normal).push_back(std::move(c));
+    if (c.Size > kHugeFile) db_.logf("大文件（%lld MB）：%s", mib(c.Size), c.Path.c_str());
+    (c.Size > kBigFile ? lanes.big : lanes.normal).push_back(std::move(c));
   }
   cands.clear();
   cands.shrink_to_fit();
@@ -346,16 +380,16 @@ Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWrite
   const std::function<void(const std::string&, int64_t, bool)> bigNote =
       [this](const std::string& path, int64_t size, bool done) {
         if (done) {
-          store_.logf("大文件完成：%s", path.c_str());
+          db_.logf("大文件完成：%s", path.c_str());
         } else {
-          store_.logf("开始提取大文件：%s（%lld MB）", path.c_str(), mib(size));
+          db_.logf("开始提取大文件：%s（%lld MB）", path.c_str(), mib(size));
         }
       };
   std::optional<common::Error> batchErr;
-  ExtractPool pool(opts_.extractor, lanes.normal, lanes.big, normalWorkers_, bigWorkers_,
+  ExtractPool pool(opts_.Extractor, lanes.normal, lanes.big, normalWorkers_, bigWorkers_,
                    bigNote);
   while (auto r = pool.next()) {
-    note(progress, r->c.path);
+    note(progress, r->c.Path);
     if (batchErr) continue;  // drain so every worker ends
     if (auto s = write(*r, batch); !s) {
       countLost(batch, s.error());
@@ -370,15 +404,15 @@ Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWrite
 // only a failed commit ends the run.
 Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   IndexStats& stats = out_.stats;
-  const std::string& path = r.c.path;
+  const std::string& path = r.c.Path;
   if (r.err) {
     ++stats.Failed;
-    store_.logf("读取失败：%s（%s）", path.c_str(), r.err->message.c_str());
+    db_.logf("读取失败：%s（%s）", path.c_str(), r.err->message.c_str());
   }
   const bool had = existing_.count(path) > 0;
-  if (auto s = batch.writer().Upsert(path, r.content, r.c.mtime, r.c.size, &r.vecs); !s) {
+  if (auto s = batch.writer().Upsert(path, r.content, r.c.Mtime, r.c.Size, &r.vecs); !s) {
     ++stats.Failed;
-    store_.logf("写入失败：%s（%s）", path.c_str(), s.error().message.c_str());
+    db_.logf("写入失败：%s（%s）", path.c_str(), s.error().message.c_str());
     countLost(batch, s.error());
     return {};
   }
@@ -386,8 +420,8 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   ++counter;
   FileMeta& m = existing_[path];
   m.Path = path;
-  m.Mtime = r.c.mtime;
-  m.Size = r.c.size;
+  m.Mtime = r.c.Mtime;
+  m.Size = r.c.Size;
   return batch.Wrote(path, counter);
 }
 
@@ -396,7 +430,7 @@ void IndexRun::countLost(BatchWriter& batch, const common::Error& why) {
   for (const auto& lost : batch.takeLost()) {
     --*lost.counter;
     ++out_.stats.Failed;
-    store_.logf("写入失败：%s（%s）", lost.path.c_str(), why.message.c_str());
+    db_.logf("写入失败：%s（%s）", lost.path.c_str(), why.message.c_str());
   }
 }
 
@@ -405,7 +439,7 @@ Status IndexRun::removeVanished() {
   // Rows under a root that could not be read stay: the root may be a disk
   // that is only unplugged, or a share that is offline.
   std::vector<std::string> readRoots;
-  for (const auto& r : opts_.roots) {
+  for (const auto& r : opts_.Roots) {
     if (std::find(out_.unreachable.begin(), out_.unreachable.end(), r) == out_.unreachable.end()) {
       readRoots.push_back(r);
     }
@@ -414,7 +448,7 @@ Status IndexRun::removeVanished() {
 }
 
 Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
-  auto batch = BatchWriter::Begin(store_);
+  auto batch = BatchWriter::Begin(db_);
   if (!batch) return std::unexpected(batch.error());
   for (auto it = existing_.begin(); it != existing_.end();) {
     if (scan_.seen.count(it->first) || !underRoot(it->first, roots)) {
@@ -437,11 +471,11 @@ Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
 
 void IndexRun::backfill() {
   // An index made before the side index of short terms gets it filled here.
-  if (auto f = store_.FillBigrams(); !f) {
-    store_.logf("短词索引补建失败：%s", f.error().message.c_str());
+  if (auto f = FillBigrams(db_); !f) {
+    db_.logf("短词索引补建失败：%s", f.error().message.c_str());
   }
-  if (auto b = store_.BackfillVectors(); !b) {
-    store_.logf("语义向量补建失败：%s", b.error().message.c_str());
+  if (auto b = BackfillVectors(db_); !b) {
+    db_.logf("语义向量补建失败：%s", b.error().message.c_str());
   }
 }
 
@@ -474,7 +508,7 @@ std::vector<std::string> topmostPaths(const std::vector<std::string>& in) {
 // Only the rows of the changed paths and of what lies under them: a
 // batch of one saved file must not read the whole index.
 Status IndexRun::loadExistingUnder(const std::vector<std::string>& paths) {
-  auto c = store_.acquire();
+  auto c = db_.acquire();
   if (!c) return std::unexpected(c.error());
   const char sep = platform::separator(platform::kNativeStyle);
   auto keep = [&](const sql::Stmt& row) {
@@ -508,8 +542,8 @@ RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
     out_.error = s.error();
     return out_;
   }
-  const ExcludeList exclude = opts_.exclude ? opts_.exclude : store_.Exclude();
-  std::vector<cand> cands;
+  const ExcludeList exclude = this->exclude();
+  std::vector<Candidate> cands;
   std::vector<std::string> settled;  // paths whose rows not found again are removed
   for (const auto& p : paths) {
     if (platform::pathExcluded(p, *exclude)) {
@@ -539,7 +573,7 @@ RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
   RootProgress progress(0, static_cast<int64_t>(cands.size()));
   out_.stats.Scanned += progress.rootCount;
   {
-    auto batch = BatchWriter::Begin(store_);
+    auto batch = BatchWriter::Begin(db_);
     if (!batch) {
       out_.error = batch.error();
       return out_;
@@ -558,17 +592,11 @@ RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
     return out_;
   }
   const IndexStats& c = out_.stats;
-  store_.logf("文件变动已更新：%lld 个路径，新增 %lld，更新 %lld，移除 %lld，失败 %lld",
+  db_.logf("文件变动已更新：%lld 个路径，新增 %lld，更新 %lld，移除 %lld，失败 %lld",
               static_cast<long long>(changed.size()), static_cast<long long>(c.Added),
               static_cast<long long>(c.Updated), static_cast<long long>(c.Removed),
               static_cast<long long>(c.Failed));
   return out_;
-}
-
-RunOutcome Store::IndexRoots(const IndexOptions& opts) { return IndexRun(*this, opts).Run(); }
-
-RunOutcome Store::IndexPaths(const std::vector<std::string>& paths, const IndexOptions& opts) {
-  return IndexRun(*this, opts).RunPaths(paths);
 }
 
 }  // namespace store
