@@ -244,6 +244,62 @@ TEST(Store, UncommittedTransactionRollsBack) {
   EXPECT_EQ(*s->Count(), 0);
 }
 
+// A look-up of the writer that fails is told by its own error, not taken
+// for "no such file" (the insert after it would then fail on the path).
+TEST(Writer, AFailedLookUpIsReturnedAsItsOwnError) {
+  TempDir dir;
+  auto s = openIn(dir);
+  testutil::seed(*s, {{"/a.txt", "alpha"}});
+  auto ex = s->Existing();
+  ASSERT_TRUE(ex);
+  const store::FileMeta a = ex->at("/a.txt");
+  // The writer's connection now reads files from a view that fails when read.
+  ASSERT_TRUE(s->ExecForTesting(
+      "CREATE TEMP VIEW files AS SELECT 1 AS id, '' AS path, '' AS name, '' AS content "
+      "WHERE abs(-9223372036854775808)"));
+  auto w = store::Writer::Begin(s->database());
+  ASSERT_TRUE(w);
+  for (const auto& r : {w->Upsert("/a.txt", "beta", 2, 4), w->Upsert("/b.txt", "beta", 2, 4),
+                        w->Delete(a)}) {
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("integer overflow"), std::string::npos)
+        << r.error().message;
+  }
+}
+
+// After a file written half way the writer begins a new transaction; when
+// it cannot, it ends, and no later write commits on its own.
+TEST(Writer, EndsWhenItCannotBeginAgain) {
+  TempDir dir;
+  bool refuseBegin = false;
+  auto s = openIn(dir);
+  {
+    auto c = s->database().acquire();
+    ASSERT_TRUE(c);
+    sqlite3_set_authorizer(
+        c->db(),
+        [](void* refuse, int action, const char* what, const char*, const char*, const char*) {
+          const bool deny = action == SQLITE_TRANSACTION && *static_cast<bool*>(refuse) &&
+                            std::string_view(what) == "BEGIN";
+          return deny ? SQLITE_DENY : SQLITE_OK;
+        },
+        &refuseBegin);
+  }
+  ASSERT_TRUE(s->ExecForTesting(
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON vecs WHEN (SELECT content FROM files "
+      "WHERE id = NEW.file_id) = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  {
+    auto w = store::Writer::Begin(s->database());
+    ASSERT_TRUE(w);
+    refuseBegin = true;
+    auto half = w->Upsert("/a.txt", "refused", 1, 7);
+    ASSERT_FALSE(half);
+    EXPECT_EQ(half.error().message.rfind("begin: ", 0), 0u) << half.error().message;
+    EXPECT_FALSE(w->Upsert("/b.txt", "beta", 1, 4));
+  }
+  EXPECT_EQ(*s->Count(), 0);
+}
+
 TEST(Store, EveryOperationFailsAfterClose) {
   TempDir dir;
   auto s = openIn(dir);

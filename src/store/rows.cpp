@@ -98,30 +98,24 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
       oldContent = use->text(2);
     }
   }
+  // The row in one statement: all of it changes or nothing does.
+  auto wrote = runPrepared(
+      c,
+      found ? "UPDATE files SET name=?, ext=?, mtime=?, size=?, content=? WHERE id=?"
+            : "INSERT INTO files(name, ext, mtime, size, content, path) VALUES(?,?,?,?,?,?)",
+      [&](sql::Stmt& st) {
+        st.bind(1, name).bind(2, ext).bind(3, mtime).bind(4, size).bind(5, content);
+        if (found) {
+          st.bind(6, id);
+        } else {
+          st.bind(6, path);
+        }
+      });
+  if (!wrote) return wrote;
+  changed = true;
   if (!found) {
-    if (auto s = runPrepared(c,
-                             "INSERT INTO files(path, name, ext, mtime, size, content) "
-                             "VALUES(?,?,?,?,?,?)",
-                             [&](sql::Stmt& st) {
-                               st.bind(1, path).bind(2, name).bind(3, ext).bind(4, mtime)
-                                   .bind(5, size).bind(6, content);
-                             });
-        !s) {
-      return s;
-    }
-    changed = true;
     id = sqlite3_last_insert_rowid(db);
   } else {
-    if (auto s = runPrepared(c,
-                             "UPDATE files SET name=?, ext=?, mtime=?, size=?, content=? WHERE id=?",
-                             [&](sql::Stmt& st) {
-                               st.bind(1, name).bind(2, ext).bind(3, mtime).bind(4, size)
-                                   .bind(5, content).bind(6, id);
-                             });
-        !s) {
-      return s;
-    }
-    changed = true;
     // The full-text tables take the old text as given: the row has the new one.
     if (auto s = deleteFTS(c, id, oldName, oldContent); !s) return s;
     if (id <= *upto) {
