@@ -78,8 +78,8 @@ Result<std::string> extractSafe(const ExtractFn& fn, const std::string& path) {
 // fed by its own thread, and one result queue the writer drains.
 class ExtractPool {
  public:
-  ExtractPool(const ExtractFn& fn, std::vector<Candidate>& normalLane, std::vector<Candidate>& bigLane,
-              int normalWorkers, int bigWorkers,
+  ExtractPool(const ExtractFn& fn, std::vector<Candidate>& normalLane,
+              std::vector<Candidate>& bigLane, int normalWorkers, int bigWorkers,
               const std::function<void(const std::string&, int64_t, bool)>& bigNote)
       : fn_(fn) {
     for (int i = 0; i < normalWorkers; ++i) {
