@@ -33,7 +33,8 @@ common::Result<std::string> pptText(const std::string& path);
 common::Result<std::string> odfText(const std::string& path);
 // Plain text files: the bytes decoded as decodeBytes does.
 common::Result<std::string> plainFileText(const std::string& path);
-// The file's bytes decoded, then through rtfStrip, htmlText or tagStrip.
+// RTF declares its own code page: rtfStrip takes the raw bytes. HTML and
+// XML go through htmlText and tagStrip once decoded.
 common::Result<std::string> rtfFileText(const std::string& path);
 common::Result<std::string> htmlFileText(const std::string& path);
 common::Result<std::string> xmlFileText(const std::string& path);
