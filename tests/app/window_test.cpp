@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/layout/layout_memory.h"
 #include "app/window/search_bar.h"
 #include "app/window/window_commands.h"
 #include "app/window/window_font.h"
@@ -267,8 +268,8 @@ TEST_F(WindowTest, FirstStatusTextFailedCount) {
   build();
   call("refreshCountLbl");
   ASSERT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 2 个文件"));
-  ASSERT_TRUE(ctx->store->Close());
-  EXPECT_EQ(app::firstStatusText(ctx->store->Count(), 0), q("就绪"));
+  ASSERT_TRUE(store()->Close());
+  EXPECT_EQ(app::idleStatusText(store()->Count(), 0), q("就绪"));
   call("refreshStatusIdle");
   EXPECT_EQ(find<QLabel>("statusLabel")->text(), q("就绪"));
   EXPECT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 2 个文件"));  // unchanged on a failed count
@@ -404,7 +405,7 @@ TEST_F(WindowTest, StartupStepsFinishTheWindow) {
   find<QComboBox>("modeCombo")->setCurrentIndex(3);
   find<QComboBox>("fieldCombo")->setCurrentIndex(2);
   app::startupStepA(*w);
-  EXPECT_TRUE(ctx->columnsApplied.load());
+  EXPECT_TRUE(find<app::LayoutMemory>("layoutMemory")->columnsApplied());
   app::startupStepB(*w);
   EXPECT_FALSE(w->windowIcon().isNull());
   EXPECT_EQ(find<QComboBox>("modeCombo")->currentIndex(), 0);
