@@ -1,4 +1,4 @@
-// Index runs from the window: roots, busy state, end reports, postponement,
+// The index controller in the window: roots, busy state, end reports, postponement,
 // the reset, and the adding of a custom folder. Roots are private folders.
 #include <QAbstractItemView>
 #include <QComboBox>
