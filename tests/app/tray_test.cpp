@@ -207,11 +207,11 @@ TEST_F(TrayTest, AutostartToggleFollowsWhatIsReadBack) {
   // An older version's entry for a program in the same folder counts as on.
   dir.write("config/autostart/lumbrake.desktop",
             "[Desktop Entry]\nExec=\"" + dir.file("bin dir/lumbrake") + "\" /background\n");
-  ctx->autoStartOn = app::autoStartEnabled(exe);
-  ASSERT_TRUE(ctx->autoStartOn);
+  ASSERT_TRUE(app::autoStartEnabled(exe));
   build();
   life()->exePath = [exe] { return exe; };
   app::startupStepA(*window);
+  EXPECT_TRUE(life()->autoStartOn());
   app::TrayIcon* tray = life()->tray();
   ASSERT_NE(tray, nullptr);
   EXPECT_TRUE(tray->autoStartChecked());
@@ -237,7 +237,8 @@ TEST_F(TrayTest, AutostartToggleFollowsWhatIsReadBack) {
   // A write that fails reads back as off: the tick follows the file.
   std::filesystem::remove(autostart + "/tarnwick.desktop");
   life()->exePath = [] { return std::string(); };
-  ctx->autoStartOn = false;
+  life()->readAutoStart();
+  ASSERT_FALSE(life()->autoStartOn());
   tray->autoStartAction()->trigger();
   EXPECT_FALSE(tray->autoStartChecked());
   EXPECT_EQ(status(), q("已取消开机自动启动"));

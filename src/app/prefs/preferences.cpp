@@ -1,5 +1,6 @@
 #include "app/prefs/preferences.h"
 
+#include "app/runs/store_handle.h"
 #include "app/shell/roots.h"
 #include "app/shell/search_texts.h"
 #include "store/indexing/run_settings.h"
@@ -50,6 +51,17 @@ void Preferences::forgetFoldersAndTypes() {
   s_.CustomDirs.clear();
   s_.TypeNames.clear();
   save();
+}
+
+void Preferences::setStore(const StoreHandle* stores) {
+  if (stores) connect(stores, &StoreHandle::replaced, this, &Preferences::applyToRunSettings);
+}
+
+void Preferences::applyToRunSettings() {
+  if (runSettings_) {
+    runSettings_->SetExclude(s_.ExcludedDirs);
+    runSettings_->SetMaxFileSize(maxFileBytes(s_.MaxFileMB));
+  }
 }
 
 void Preferences::setMaxFileMB(int mb) {

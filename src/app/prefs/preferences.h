@@ -17,6 +17,8 @@ class RunSettings;
 
 namespace app {
 
+class StoreHandle;
+
 class Preferences : public QObject {
   Q_OBJECT
 
@@ -27,11 +29,14 @@ class Preferences : public QObject {
   const Settings& settings() const { return s_; }
   const std::string& path() const { return path_; }
 
-  // The run settings that get the exclude list and the size limit
-  // whenever they change.
+  // The run settings that get the exclude list and the size limit whenever
+  // they change.
   void setRunSettings(std::shared_ptr<store::RunSettings> runSettings) {
     runSettings_ = std::move(runSettings);
   }
+  // The window's index: a store put in place by a reset has the run
+  // settings given again as they are then.
+  void setStore(const StoreHandle* stores);
 
   void setAutoIndex(bool on);
   // The size limit; the run settings get it in bytes (below 1 counts as 64 MB).
@@ -61,6 +66,9 @@ class Preferences : public QObject {
 
  private:
   void save();
+
+  // The exclude list and the size limit to the run settings as they are now.
+  void applyToRunSettings();
 
   Settings& s_;
   std::string path_;
