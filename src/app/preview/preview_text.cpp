@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/utf8.h"
+#include "extract/formats.h"
 #include "store/regex.h"
 
 namespace app::preview {
@@ -72,9 +73,8 @@ std::string extOfPath(std::string_view path) {
 }
 
 bool gridKind(std::string_view path) {
-  const std::string ext = extOfPath(path);
-  return ext == ".xls" || ext == ".xlsx" || ext == ".xlsm" || ext == ".et" || ext == ".ods" ||
-         ext == ".fods";
+  const extract::Format* f = extract::formatOf(extOfPath(path));
+  return f != nullptr && f->Sheets != nullptr;
 }
 
 bool stringsPassKind(std::string_view ext) {

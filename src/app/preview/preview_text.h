@@ -39,7 +39,8 @@ std::string toUtf8(std::u32string_view text);
 // The extension of a path: from the last "." after the last "/" or "\",
 // lower-cased; empty without one.
 std::string extOfPath(std::string_view path);
-// Workbooks shown as a grid: .xls .xlsx .xlsm .et in any letter case.
+// Workbooks shown as a grid: the extensions with a sheet reader, in any
+// letter case.
 bool gridKind(std::string_view path);
 // Kinds whose text may come from the strings pass over raw bytes, the only
 // ones whose preview is cleaned of debris lines (.doc and .ppt only when
