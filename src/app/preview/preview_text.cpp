@@ -5,7 +5,7 @@
 #include <array>
 
 #include "common/utf8.h"
-#include "store/regex.h"
+#include "store/search/regex.h"
 
 namespace app::preview {
 
