@@ -13,6 +13,7 @@
 #include "store/semantic.h"
 #include "store/store.h"
 #include "store/search/topup.h"
+#include "cjk_corpus.h"
 #include "store_seed.h"
 #include "test_util.h"
 
@@ -279,6 +280,65 @@ TEST_F(SearchTest, HitsWithoutContentKeepSnippetsAndLoadByID) {
   auto missing = st_->ContentOf(987654);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "content: no file with id 987654");
+}
+
+// Short CJK terms answered by the side index give exactly what the
+// substring scan gives, over real Chinese, Japanese and Korean lines.
+TEST_F(ShortTermEquality, SameHitsAsTheScan) {
+  std::vector<std::string> queries{"合同", "发票", "工资", "报告", "盘点", "合", "同", "々",
+                                   "人人", "𠀀𠀁", "𪚥", "見積", "の", "서울", "계", "ｶﾀ",
+                                   "ﾅ", "鑫淼", "淼", "合同 发票", "合同 HT-2024", "同 供应商",
+                                   "UI 设计", "A股", "发 票", "价 格 单"};
+  // Every pair and every character of a few lines, too.
+  for (size_t l : {0u, 10u, 28u, 30u, 32u}) {
+    const std::string& line = lines_[l];
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < line.size(); i += common::decodeAt(line, i).len) {
+      chars.push_back(line.substr(i, common::decodeAt(line, i).len));
+    }
+    for (size_t i = 0; i < chars.size(); ++i) {
+      if (store::isBigramTerm(chars[i])) queries.push_back(chars[i]);
+      if (i + 1 < chars.size() && store::isBigramTerm(chars[i] + chars[i + 1])) {
+        queries.push_back(chars[i] + chars[i + 1]);
+      }
+    }
+  }
+  std::vector<store::SearchOpts> variants;
+  for (auto mode : {store::SearchMode::Normal, store::SearchMode::Exact}) {
+    for (const char* scope : {"", "name", "content"}) {
+      store::SearchOpts o;
+      o.Mode = mode;
+      o.Scope = *store::ParseSearchScope(scope);
+      variants.push_back(o);
+    }
+  }
+  store::SearchOpts filtered;
+  filtered.Exts = {".txt", ".md"};
+  filtered.PathPrefix = "/zh/a/";
+  variants.push_back(filtered);
+  store::SearchOpts few;
+  few.Limit = 3;
+  variants.push_back(few);
+
+  std::vector<std::vector<std::string>> indexed;
+  size_t nonEmpty = 0;
+  for (const auto& q : queries) {
+    for (const auto& o : variants) {
+      indexed.push_back(run(q, o));
+      nonEmpty += !indexed.back().empty();
+    }
+  }
+  EXPECT_GT(nonEmpty, indexed.size() / 2);
+  // The scan, as before the side index: it is not marked complete.
+  ASSERT_TRUE(st_->ExecForTesting("UPDATE bigram_fill SET upto=0"));
+  size_t k = 0;
+  for (const auto& q : queries) {
+    for (const auto& o : variants) {
+      EXPECT_EQ(run(q, o), indexed[k]) << q << " scope=" << store::SearchScopeName(o.Scope) << " mode="
+                                       << static_cast<int>(o.Mode) << " limit=" << o.Limit;
+      ++k;
+    }
+  }
 }
 
 }  // namespace
