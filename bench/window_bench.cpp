@@ -31,6 +31,7 @@
 #include "app/app_context.h"
 #include "app/preview/preview_pane.h"
 #include "app/runs/search_controller.h"
+#include "app/runs/store_handle.h"
 #include "app/startup.h"
 #include "app/window/result_model.h"
 #include "app/window/result_view.h"
@@ -116,18 +117,23 @@ double statusSeconds(const QString& status) {
 
 std::unique_ptr<app::AppContext> context(const std::string& dataDir) {
   auto ctx = std::make_unique<app::AppContext>(dataDir);
-  auto s = store::Store::Open(ctx->indexPath);
-  if (!s) return nullptr;
-  ctx->store = std::move(*s);
   ctx->listDrives = [] { return std::vector<std::string>{}; };
   ctx->listPriorityRoots = [] { return std::vector<std::string>{}; };
   return ctx;
 }
 
+// The index of the data folder; null when it cannot be opened.
+std::unique_ptr<app::StoreHandle> openIndex(const app::AppContext& ctx) {
+  auto s = store::Store::Open(ctx.indexPath);
+  if (!s) return nullptr;
+  return std::make_unique<app::StoreHandle>(std::move(*s));
+}
+
 int window(const std::string& dataDir, const QString& query) {
   auto ctx = context(dataDir);
-  if (!ctx) return 1;
-  QMainWindow* w = app::buildMainWindow(*ctx, QString(), QRect(0, 0, 1240, 800));
+  auto stores = openIndex(*ctx);
+  if (!stores) return 1;
+  QMainWindow* w = app::buildMainWindow(*ctx, *stores, QString(), QRect(0, 0, 1240, 800));
   w->setAttribute(Qt::WA_DeleteOnClose, false);
   QTest::qWait(500);  // the window laid out and painted, as when a user types
   w->findChild<QComboBox*>(QStringLiteral("queryCombo"))->setEditText(query);
@@ -138,14 +144,14 @@ int window(const std::string& dataDir, const QString& query) {
   const QString status = w->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
   std::printf("hits %d\nseconds %.4f\npeak_kb %ld\n", searches->model()->rowCount(),
               statusSeconds(status), peakKb());
-  ctx->joinTasks();
-  delete w;
+  delete w;  // waits for its tasks
   return 0;
 }
 
 int carried(const std::string& dataDir, const QString& query) {
   auto ctx = context(dataDir);
-  if (!ctx) return 1;
+  auto stores = openIndex(*ctx);
+  if (!stores) return 1;
   auto* model = new app::ResultModel;
   app::ResultView view(model);
   app::PreviewPane pane;
@@ -158,7 +164,7 @@ int carried(const std::string& dataDir, const QString& query) {
   o.Limit = 500;
   o.WithContent = true;
   const auto t0 = std::chrono::steady_clock::now();
-  auto r = store::SearchWithTopUp(*ctx->store, query.toStdString(), o);
+  auto r = store::SearchWithTopUp(*stores->get(), query.toStdString(), o);
   if (!r) return 1;
   const size_t n = r->hits.size();
   model->setHits(std::move(r->hits));

@@ -15,7 +15,6 @@
 #include "extract/legacy_office.h"
 #include "extract/markup.h"
 #include "extract/pdf_layout.h"
-#include "extract/sheet_readers.h"
 #include "extract/readers.h"
 #include "extract/xls_fallback.h"
 
@@ -126,7 +125,7 @@ void pdfLayout(std::string_view data) {
   };
   if (data.size() < 2) return;
   const double media = i16(0) / 8.0;
-  std::vector<extract::textRun> runs;
+  std::vector<extract::TextRun> runs;
   for (size_t off = 2; off + 9 <= data.size() && runs.size() < 4096; off += 9) {
     const auto pick = static_cast<uint8_t>(data[off]) % (sizeof kChars / sizeof kChars[0]);
     runs.push_back({kChars[pick], i16(off + 1) / 8.0, i16(off + 3) / 8.0, i16(off + 5) / 8.0, i16(off + 7) / 8.0});

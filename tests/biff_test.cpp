@@ -80,7 +80,7 @@ std::string workbook(const std::string& globals, const std::vector<SheetSpec>& s
   return bof() + globals + boundsheets(offsets) + eof() + body;
 }
 
-Rows rowsOf(const extract::biffSheet& s) {
+Rows rowsOf(const extract::BiffSheet& s) {
   Rows out;
   for (const auto& r : *s.Rows) out.push_back(r.dense(std::numeric_limits<size_t>::max()));
   return out;

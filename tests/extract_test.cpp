@@ -321,4 +321,15 @@ TEST(SupportedExts, TheIndexedKinds) {
   EXPECT_FALSE(extract::isSupportedExt(".exe"));
 }
 
+// A row a file's extension can never select is dead: extensions are looked
+// up lower-cased, the first row of an extension wins, and a row without a
+// reader fails every file.
+TEST(Formats, EveryRowIsTheOneItsExtensionSelects) {
+  for (const extract::Format& f : extract::Formats()) {
+    EXPECT_TRUE(f.Ext.starts_with('.') && f.Ext == common::asciiLower(f.Ext)) << f.Ext;
+    EXPECT_EQ(extract::formatOf(f.Ext), &f) << f.Ext;
+    EXPECT_NE(f.Chain[0], nullptr) << f.Ext;
+  }
+}
+
 }  // namespace

@@ -16,8 +16,8 @@
 #include "pdf_writer.h"
 #include "test_util.h"
 
-using extract::textBlock;
-using extract::textRun;
+using extract::TextBlock;
+using extract::TextRun;
 using testutil::fixture;
 using testutil::TempDir;
 
@@ -28,9 +28,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 // One line of ASCII characters, each advance wide, the first at x.
-std::vector<textRun> line(std::string_view s, double x, double y, double advance = 5,
+std::vector<TextRun> line(std::string_view s, double x, double y, double advance = 5,
                           double fontSize = 10) {
-  std::vector<textRun> runs;
+  std::vector<TextRun> runs;
   for (char c : s) {
     runs.push_back({std::string(1, c), x, y, advance, fontSize});
     x += advance;
@@ -38,17 +38,17 @@ std::vector<textRun> line(std::string_view s, double x, double y, double advance
   return runs;
 }
 
-void append(std::vector<textRun>& to, const std::vector<textRun>& more) {
+void append(std::vector<TextRun>& to, const std::vector<TextRun>& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
 
-std::string render(const std::vector<textRun>& block) {
+std::string render(const std::vector<TextRun>& block) {
   std::string out;
   extract::renderTextBlock(block, out);
   return out;
 }
 
-std::string layout(const std::vector<textRun>& runs, double mediaBoxWidth) {
+std::string layout(const std::vector<TextRun>& runs, double mediaBoxWidth) {
   std::string out;
   extract::layoutPage(runs, mediaBoxWidth, out);
   return out;
@@ -61,7 +61,7 @@ TEST(PdfLayout, PageWidth) {
   struct Case {
     const char* name;
     double mediaBox;
-    std::vector<textRun> runs;
+    std::vector<TextRun> runs;
     double want;
   } cases[] = {
       {"media box used", 612, runs, 612},
@@ -78,7 +78,7 @@ TEST(PdfLayout, PageWidth) {
 // Left column lines ending at x = 290 or before, right column from x = 320:
 // only the 26-unit gutter fits, and the left column comes out first.
 TEST(PdfLayout, TwoColumnsSplitAtTheNarrowestGutter) {
-  std::vector<textRun> runs;
+  std::vector<TextRun> runs;
   const std::string left[] = {"the harbour ledger notes the northern quay", "where barges unload timber and grain at d",
                               "and the cranes stop before the tide turns", "in the afternoon"};
   const char* right[] = {"the orchard journal", "records the harvest", "on the slope", "by the river"};
@@ -103,13 +103,13 @@ TEST(PdfLayout, TwoColumnsSplitAtTheNarrowestGutter) {
 }
 
 TEST(PdfLayout, TooFewRunsOrTooNarrowStayWhole) {
-  std::vector<textRun> seven = line("abcd", 72, 700, 30);  // right edge 192
+  std::vector<TextRun> seven = line("abcd", 72, 700, 30);  // right edge 192
   append(seven, line("efg", 400, 700));
-  std::vector<textRun> eight = seven;
+  std::vector<TextRun> eight = seven;
   append(eight, line("h", 400, 686));
   struct Case {
     const char* name;
-    const std::vector<textRun>& runs;
+    const std::vector<TextRun>& runs;
     double width;
     size_t want;
   } cases[] = {
@@ -128,13 +128,13 @@ TEST(PdfLayout, TooFewRunsOrTooNarrowStayWhole) {
 // Eight columns 40 wide with 40-unit gutters: the page splits once, each
 // side at most once more, so a page gives at most four blocks.
 TEST(PdfLayout, SplitsTwoLevelsDeepAtMost) {
-  std::vector<textRun> runs;
+  std::vector<TextRun> runs;
   for (int col = 0; col < 8; ++col) {
     for (int row = 0; row < 3; ++row) append(runs, line(std::string(8, char('a' + col)), 10 + 80 * col, 700 - 14 * row));
   }
   const auto blocks = extract::splitByGutter(runs, 0, 650);
   ASSERT_EQ(blocks.size(), 3u);
-  auto columns = [](const textBlock& b) {
+  auto columns = [](const TextBlock& b) {
     std::string cols;
     for (const auto& r : b) {
       if (cols.find(r.text) == std::string::npos) cols += r.text;
@@ -148,7 +148,7 @@ TEST(PdfLayout, SplitsTwoLevelsDeepAtMost) {
 
 // The gutter search as the rules state it, quadratic and plain, to hold
 // the indexed search to the same answers.
-std::vector<textBlock> naiveSplit(const std::vector<textRun>& runs, int depth, double width) {
+std::vector<TextBlock> naiveSplit(const std::vector<TextRun>& runs, int depth, double width) {
   if (depth >= 2 || width < 200 || runs.size() < 8) return {runs};
   double minX = runs[0].x;
   for (const auto& r : runs) minX = std::min(minX, r.x);
@@ -162,7 +162,7 @@ std::vector<textBlock> naiveSplit(const std::vector<textRun>& runs, int depth, d
       bool empty = true;
       for (const auto& q : runs) empty = empty && !(q.x < e + g && q.x + q.width > e);
       if (!empty) continue;
-      std::vector<textRun> left, right;
+      std::vector<TextRun> left, right;
       for (const auto& q : runs) (q.x + q.width <= e + 1 ? left : right).push_back(q);
       if (left.empty() || right.empty()) continue;
       auto blocks = naiveSplit(left, depth + 1, extract::blockSpan(left));
@@ -178,7 +178,7 @@ TEST(PdfLayout, GutterSearchMatchesThePlainRule) {
   std::uniform_real_distribution<double> unit(0, 1);
   int split = 0;
   for (int page = 0; page < 300; ++page) {
-    std::vector<textRun> runs;
+    std::vector<TextRun> runs;
     const int lines = 1 + static_cast<int>(rng() % 12);
     const int columns = 1 + static_cast<int>(rng() % 4);
     for (int l = 0; l < lines; ++l) {
@@ -211,7 +211,7 @@ TEST(PdfLayout, GutterSearchMatchesThePlainRule) {
 // paragraph's last runs to the column's edge, words parted by space runs
 // as the reader gives them. The left column reads "L0 ...", the right "R0 ...".
 struct ColumnPage {
-  std::vector<textRun> runs;
+  std::vector<TextRun> runs;
   std::string left, right;  // each column's lines as layoutPage writes them
 };
 
@@ -274,7 +274,7 @@ TEST(PdfLayout, ColumnsUnderFullWidthLines) {
 // What stays whole, read line by line across the page as before.
 TEST(PdfLayout, PagesWithoutColumnsStayWhole) {
   // Justified prose across the page: words of 5 parted by single spaces.
-  std::vector<textRun> prose;
+  std::vector<TextRun> prose;
   for (int i = 0; i < 30; ++i) {
     std::string text;
     for (int w = 0; text.size() < 90; ++w) text += std::string(4 + (i + w) % 3, char('a' + (i + w) % 26)) + " ";
@@ -283,7 +283,7 @@ TEST(PdfLayout, PagesWithoutColumnsStayWhole) {
   }
   // A table with 12-unit gaps between its columns: cells of any length,
   // read row by row.
-  std::vector<textRun> table;
+  std::vector<TextRun> table;
   const double columnX[] = {72, 202, 332, 462};
   for (int row = 0; row < 15; ++row) {
     for (int col = 0; col < 4; ++col) {
@@ -291,13 +291,13 @@ TEST(PdfLayout, PagesWithoutColumnsStayWhole) {
     }
   }
   // Too narrow a gutter: 6 units.
-  const std::vector<textRun> narrow = twoColumns(6, 12).runs;
+  const std::vector<TextRun> narrow = twoColumns(6, 12).runs;
   // A right column of two lines is no column.
   auto short_ = twoColumns(12, 12).runs;
-  std::erase_if(short_, [](const textRun& r) { return r.x > 300 && r.y < 620; });
+  std::erase_if(short_, [](const TextRun& r) { return r.x > 300 && r.y < 620; });
   struct Case {
     const char* name;
-    const std::vector<textRun>& runs;
+    const std::vector<TextRun>& runs;
   } cases[] = {{"justified prose", prose}, {"table", table}, {"6-unit gutter", narrow}, {"short right column", short_}};
   for (const auto& c : cases) EXPECT_EQ(layout(c.runs, 612), render(c.runs) + "\n") << c.name;
 }
@@ -329,11 +329,11 @@ TEST(PdfLayout, SpacesHangingMarksAndParagraphBreaksInTheGutter) {
 
 TEST(PdfLayout, RenderGapsDigitsAndLines) {
   auto run = [](std::string t, double x, double y = 700, double w = 5, double fs = 10) {
-    return textRun{std::move(t), x, y, w, fs};
+    return TextRun{std::move(t), x, y, w, fs};
   };
   struct Case {
     const char* name;
-    std::vector<textRun> runs;
+    std::vector<TextRun> runs;
     std::string want;
   } cases[] = {
       {"digits apart stay whole", {run("1", 0), run("2", 9)}, "12\n"},
@@ -362,7 +362,7 @@ TEST(PdfLayout, RenderGapsDigitsAndLines) {
 TEST(PdfLayout, IntransitiveHeightsStillSort) {
   std::mt19937 rng(3);
   for (int round = 0; round < 50; ++round) {
-    std::vector<textRun> runs;
+    std::vector<TextRun> runs;
     std::string letters;
     for (int i = 0; i < 300; ++i) {
       const char c = static_cast<char>('a' + rng() % 26);
@@ -382,7 +382,7 @@ TEST(PdfLayout, OddNumbersDoNotFault) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const double odd[] = {nan, inf, -inf, 0, -0.0, 1e308, -1e308, 5e-324};
-  std::vector<textRun> runs;
+  std::vector<TextRun> runs;
   for (double a : odd) {
     for (double b : odd) runs.push_back({"x", a, b, a, b});
   }

@@ -30,11 +30,6 @@ AppContext::AppContext(std::string dataFolder)
       }),
       trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {}
 
-void AppContext::joinTasks() {
-  if (indexTask.joinable()) indexTask.join();
-  if (searchTask.joinable()) searchTask.join();
-}
-
 store::LogFn AppContext::storeLogf() const {
   const IndexLog* log = &indexLog;
   return [log](const std::string& line) { log->writeLine(line); };

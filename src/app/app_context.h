@@ -1,6 +1,6 @@
 // The process-wide state of the application, created by the entry and
-// handed to the window. The window's thread owns the settings and the flags
-// that are not atomic; other threads read only the atomics and the store.
+// handed to the window. The window's thread owns the settings; other
+// threads read only the atomics. The index itself is held by a StoreHandle.
 #pragma once
 
 #include <QString>
@@ -9,9 +9,7 @@
 class QWidget;
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/layout/window_bounds.h"
@@ -22,8 +20,6 @@ class QWidget;
 
 namespace app {
 
-class MainWindow;
-
 struct AppContext {
   explicit AppContext(std::string dataFolder);
 
@@ -32,18 +28,10 @@ struct AppContext {
   std::string settingsPath;  // dataDir + "/settings.json"
   std::string indexPath;     // dataDir + "/index.db"
   Settings settings;         // window's thread only, once the window exists
-  // Null after a reset failed to reopen the index: every use checks. Tasks
-  // hold their own reference, so a handle replaced by a reset stays alive
-  // until the task that uses it has finished.
-  std::shared_ptr<store::Store> store;
   IndexLog indexLog;
 
-  // Set once the main window exists, cleared when it is destroyed.
-  std::atomic<MainWindow*> window{nullptr};
-  std::atomic<bool> columnsApplied{false};
+  // The program is ending: nothing new starts, the window's close goes on.
   std::atomic<bool> quitting{false};
-  // Whether the autostart entry is there: read at start and after each toggle.
-  bool autoStartOn = false;
   // The window's first bounds and whether they were saved ones.
   FirstBounds firstBounds;
 
@@ -68,14 +56,6 @@ struct AppContext {
   std::function<bool()> trayAvailable;
   // The extraction of index runs; empty: the real one. Tests replace it.
   store::ExtractFn extractor;
-
-  // The one index run and the one search that may be going; joined before
-  // the application object goes away (see joinTasks).
-  std::jthread indexTask;
-  std::jthread searchTask;
-
-  // Waits for the index run and the search in flight.
-  void joinTasks();
 
   // The store's log callback: lines go to the index log.
   store::LogFn storeLogf() const;

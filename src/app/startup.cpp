@@ -4,47 +4,28 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QTranslator>
-#include <chrono>
 #include <exception>
-#include <thread>
 
 #include "app/app_context.h"
 #include "app/layout/window_bounds.h"
 #include "app/runs/index_controller.h"
 #include "app/runs/index_opening.h"
-#include "app/shell/autostart.h"
-#include "app/tray/window_life.h"
+#include "app/runs/store_handle.h"
 #include "app/window/app_icon.h"
 #include "app/window/main_window.h"
+#include "app/window/status_row.h"
 #include "app/window/window_font.h"
-#include "common/sleep.h"
 
 namespace app {
 namespace {
 
-using namespace std::chrono_literals;
-
-// Posts fn to the window's thread, where it runs only if the window still exists.
-void postToLiveWindow(MainWindow* w, void (*fn)(QMainWindow&)) {
-  QPointer<MainWindow> guard(w);
-  QMetaObject::invokeMethod(
-      qApp,
-      [guard, fn] {
-        if (guard) fn(*guard);
-      },
-      Qt::QueuedConnection);
-}
-
-// Waits for the window, then finishes it in two steps 300 ms apart.
-void startupSetup(AppContext& ctx, std::stop_token stop) {
-  MainWindow* w = nullptr;
-  while (!(w = ctx.window.load())) {
-    if (!common::sleepFor(stop, 50ms)) return;
-  }
-  postToLiveWindow(w, startupStepA);
-  if (!common::sleepFor(stop, 300ms)) return;
-  postToLiveWindow(w, startupStepB);
+// Finishes the window in two steps 300 ms apart once the event loop runs;
+// a step is dropped when the window is gone by then.
+void scheduleStartupSteps(MainWindow& w) {
+  QTimer::singleShot(0, &w, [&w] { startupStepA(w); });
+  QTimer::singleShot(300, &w, [&w] { startupStepB(w); });
 }
 
 // The toolkit's own texts (OK, Yes, No, Cancel) in Simplified Chinese, like
@@ -72,18 +53,9 @@ bool hasBackgroundSwitch(const std::vector<std::string>& args) {
   return false;
 }
 
-QString firstStatusText(const common::Result<int64_t>& count, size_t customDirs) {
-  if (!count) return QStringLiteral("就绪");
-  if (*count == 0) return QStringLiteral("尚未建立索引 · 点上方「立即刷新」，建好后就能搜");
-  return QStringLiteral("已索引 %1 个文件 · 自定义目录 %2 个 · 文件有增减时点「立即刷新」更新")
-      .arg(*count)
-      .arg(customDirs);
-}
-
 void startupStepA(QMainWindow& window) {
   auto& w = static_cast<MainWindow&>(window);
   w.restoreLayout();
-  w.ctx().columnsApplied.store(true);
   w.refreshSizeChecks();
   w.setupTray();
 }
@@ -95,8 +67,9 @@ void startupStepB(QMainWindow& window) {
   w.refreshCountLbl();
 }
 
-QMainWindow* buildMainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds) {
-  return new MainWindow(ctx, firstStatus, bounds);
+QMainWindow* buildMainWindow(AppContext& ctx, StoreHandle& stores, const QString& firstStatus,
+                             QRect bounds) {
+  return new MainWindow(ctx, stores, firstStatus, bounds);
 }
 
 int runMain(int argc, char** argv) {
@@ -126,45 +99,38 @@ int runMain(int argc, char** argv) {
   }
   if (!opened->store) return 1;  // a damaged index the user chose not to rebuild
   const bool rebuilt = !opened->damagedAside.empty();
-  ctx.store = std::move(opened->store);
+  // After the application object: gone before it.
+  StoreHandle stores(std::move(opened->store));
 
   int status = 0;
   {
-    ctx.store->SetExclude(ctx.settings.ExcludedDirs);
-    ctx.store->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
-    ctx.autoStartOn = autoStartEnabled(nativeExePath());
+    stores.get()->SetExclude(ctx.settings.ExcludedDirs);
+    stores.get()->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
     // The scope list and the history are filled by the window as it is built.
-    const QString firstStatus = firstStatusText(ctx.store->Count(), ctx.settings.CustomDirs.size());
+    const QString firstStatus =
+        idleStatusText(stores.get()->Count(), ctx.settings.CustomDirs.size());
     ctx.firstBounds = initialWindowBounds(ctx.settings);
     const FirstBounds& fb = ctx.firstBounds;
     const QRect bounds(fb.x, fb.y, fb.width, fb.height);
 
-    // Declared after the application object: joined before it goes away.
-    std::jthread setup([&ctx](std::stop_token st) { startupSetup(ctx, st); });
-
+    QPointer<MainWindow> window;
     try {
-      auto* w = new MainWindow(ctx, firstStatus, bounds);  // deletes itself on close
-      QObject::connect(w, &QObject::destroyed, &qapp, [&ctx] {
-        ctx.window.store(nullptr);
-        QApplication::quit();
-      });
-      ctx.window.store(w);
-      w->startLayoutWatchers();
-      w->indexController().startAutoUpdates();
-      if (rebuilt) w->indexController().startIndex(false, true);
+      window = new MainWindow(ctx, stores, firstStatus, bounds);  // deletes itself on close
+      QObject::connect(window, &QObject::destroyed, &qapp, [] { QApplication::quit(); });
+      scheduleStartupSteps(*window);
+      window->startLayoutWatchers();
+      window->indexController().startAutoUpdates();
+      if (rebuilt) window->indexController().startIndex(RunKind::Manual);
       status = QApplication::exec();
     } catch (const std::exception& e) {
       errorBox(QStringLiteral("运行错误"), QString::fromUtf8(e.what()));
     }
     ctx.quitting.store(true);
-    if (MainWindow* w = ctx.window.exchange(nullptr)) {
-      w->saveLayout();  // the run ended without the window's close
-      delete w;
+    if (window) {
+      window->saveLayout();  // the run ended without the window's close
+      delete window;         // closes the store and waits for its tasks
     }
-    // A run still going fails fast on the closed store; both tasks are
-    // waited for while the application object still exists.
-    if (ctx.store) (void)ctx.store->Close();
-    ctx.joinTasks();
+    stores.close();
   }
   return status;
 }

@@ -14,17 +14,17 @@
 
 namespace extract {
 
-struct biffRecord {
+struct BiffRecord {
   uint16_t id;
   std::string_view data;  // a view into the workbook stream
 };
 
 // Records from offset on, up to and including the first EOF; a record
 // whose data runs past the stream is cut at its end.
-std::vector<biffRecord> biffRecords(std::string_view stream, size_t offset);
+std::vector<BiffRecord> biffRecords(std::string_view stream, size_t offset);
 
 // One stored cell of a row.
-struct biffCell {
+struct BiffCell {
   uint16_t col;
   std::string text;
 };
@@ -32,8 +32,8 @@ struct biffCell {
 // A row of stored cells in ascending column order. The dense form of the
 // row (text of column c at index c, "" in the gaps) is built on demand, so
 // a cell far to the right costs one entry, not thousands of empty texts.
-struct biffRow {
-  std::vector<biffCell> cells;
+struct BiffRow {
+  std::vector<BiffCell> cells;
 
   size_t width() const { return cells.empty() ? 0 : cells.back().col + size_t{1}; }
   // The first min(width, maxCells) texts of the dense row.
@@ -42,17 +42,17 @@ struct biffRow {
   std::string line() const;
 };
 
-struct biffSheet {
+struct BiffSheet {
   std::string Name;
   // Rows that hold at least one cell, in ascending row order. Sheets whose
   // BOUNDSHEET records name the same substream share one parse.
-  std::shared_ptr<const std::vector<biffRow>> Rows;
+  std::shared_ptr<const std::vector<BiffRow>> Rows;
 };
 
 // Shared string table, split into the SST record and its CONTINUE records.
-class sstStream {
+class SstStream {
  public:
-  explicit sstStream(std::vector<std::string_view> chunks) : chunks_(std::move(chunks)) {}
+  explicit SstStream(std::vector<std::string_view> chunks) : chunks_(std::move(chunks)) {}
 
   bool u8(uint8_t& v);
   bool u16(uint16_t& v);
@@ -80,8 +80,8 @@ std::string formatNumber(bool isDate, double x);
 // The number an RK field stands for.
 double rkValue(uint32_t rk);
 
-common::Result<std::vector<biffSheet>> parseBIFFWorkbook(std::string_view stream);
-common::Result<std::vector<biffSheet>> biffParseFile(const std::string& path);
+common::Result<std::vector<BiffSheet>> parseBIFFWorkbook(std::string_view stream);
+common::Result<std::vector<BiffSheet>> biffParseFile(const std::string& path);
 
 // Sheets as the grid preview takes them: every sheet, at most
 // kSheetMaxRows rows of kSheetMaxCells cells.

@@ -46,7 +46,7 @@ void writeDecoded(std::string& out, std::string_view bytes, bool isUTF16, int co
   out += isUTF16 ? decodeUTF16(bytes) : decodeCodepage(bytes, codePage);
 }
 
-bool sstStream::readByte(uint8_t& b) {
+bool SstStream::readByte(uint8_t& b) {
   while (chunkIndex_ < chunks_.size() && pos_ >= chunks_[chunkIndex_].size()) {
     ++chunkIndex_;
     pos_ = 0;
@@ -56,29 +56,29 @@ bool sstStream::readByte(uint8_t& b) {
   return true;
 }
 
-bool sstStream::u8(uint8_t& v) { return readByte(v); }
+bool SstStream::u8(uint8_t& v) { return readByte(v); }
 
-size_t sstStream::remaining() const {
+size_t SstStream::remaining() const {
   size_t n = 0;
   for (size_t i = chunkIndex_; i < chunks_.size(); ++i) n += chunks_[i].size() - (i == chunkIndex_ ? pos_ : 0);
   return n;
 }
 
-bool sstStream::u16(uint16_t& v) {
+bool SstStream::u16(uint16_t& v) {
   uint8_t a, b;
   if (!readByte(a) || !readByte(b)) return false;
   v = static_cast<uint16_t>(a | b << 8);
   return true;
 }
 
-bool sstStream::u32(uint32_t& v) {
+bool SstStream::u32(uint32_t& v) {
   uint16_t lo, hi;
   if (!u16(lo) || !u16(hi)) return false;
   v = static_cast<uint32_t>(lo) | static_cast<uint32_t>(hi) << 16;
   return true;
 }
 
-void sstStream::skip(uint64_t n) {
+void SstStream::skip(uint64_t n) {
   while (n > 0 && chunkIndex_ < chunks_.size()) {
     const size_t left = chunks_[chunkIndex_].size() - pos_;
     if (n <= left) {
@@ -91,7 +91,7 @@ void sstStream::skip(uint64_t n) {
   }
 }
 
-std::string sstStream::readChars(size_t count, bool isUTF16, int codePage) {
+std::string SstStream::readChars(size_t count, bool isUTF16, int codePage) {
   std::string out;
   while (count > 0) {
     if (chunkIndex_ >= chunks_.size()) break;
@@ -129,7 +129,7 @@ std::string sstStream::readChars(size_t count, bool isUTF16, int codePage) {
 std::vector<std::string> parseSST(const std::vector<std::string_view>& chunks, int codePage) {
   std::vector<std::string> table;
   if (chunks.empty()) return table;
-  sstStream s(chunks);
+  SstStream s(chunks);
   uint32_t total, unique;
   if (!s.u32(total) || !s.u32(unique) || unique > kMaxSstStrings) return table;
   // Every string takes at least 3 bytes, so room beyond what the data can

@@ -13,21 +13,21 @@ constexpr size_t kTextBuildLimit = 4 * kTextCap;
 
 }  // namespace
 
-std::vector<std::string> biffRow::dense(size_t maxCells) const {
+std::vector<std::string> BiffRow::dense(size_t maxCells) const {
   std::vector<std::string> out(std::min(width(), maxCells));
-  for (const biffCell& c : cells) {
+  for (const BiffCell& c : cells) {
     if (c.col >= out.size()) break;
     out[c.col] = c.text;
   }
   return out;
 }
 
-std::string biffRow::line() const {
+std::string BiffRow::line() const {
   // The dense row joined with single blanks: a gap of k columns is k + 1
   // blanks between two texts. Leading blanks are trimmed anyway.
   std::string out;
   size_t next = 0;  // column the next text would stand at
-  for (const biffCell& c : cells) {
+  for (const BiffCell& c : cells) {
     if (next > 0 || c.col > 0) out.append(next == 0 ? 0 : c.col - next + 1, ' ');
     out += c.text;
     next = c.col + size_t{1};
@@ -39,12 +39,12 @@ common::Result<std::string> biffText(const std::string& path) {
   auto sheets = biffParseFile(path);
   if (!sheets) return std::unexpected(sheets.error());
   std::string out;
-  for (const biffSheet& sheet : *sheets) {
+  for (const BiffSheet& sheet : *sheets) {
     if (out.size() > kTextBuildLimit) break;
     out += "\n# ";
     out += sheet.Name;
     out += '\n';
-    for (const biffRow& row : *sheet.Rows) {
+    for (const BiffRow& row : *sheet.Rows) {
       if (out.size() > kTextBuildLimit) break;
       std::string line = row.line();
       if (line.empty()) continue;
@@ -61,7 +61,7 @@ common::Result<std::vector<Sheet>> biffSheets(const std::string& path) {
   if (!sheets) return std::unexpected(sheets.error());
   std::vector<Sheet> out;
   out.reserve(sheets->size());
-  for (const biffSheet& sheet : *sheets) {
+  for (const BiffSheet& sheet : *sheets) {
     Sheet s{sheet.Name, {}};
     const size_t rows = std::min(sheet.Rows->size(), kSheetMaxRows);
     s.Rows.reserve(rows);

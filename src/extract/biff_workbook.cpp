@@ -39,7 +39,7 @@ constexpr uint32_t kMaxFormulaRow = 1'000'000;
 // No CODEPAGE record: 8-bit strings are read as GBK, as for 936.
 constexpr int kNoCodePage = 0;
 
-struct sheetRef {
+struct SheetRef {
   std::string name;
   uint32_t offset;
 };
@@ -49,7 +49,7 @@ struct Globals {
   std::vector<uint16_t> xfFormats;  // XF index -> number-format id
   std::map<uint16_t, std::string> formats;
   std::vector<std::string_view> sstChunks;
-  std::vector<sheetRef> sheets;
+  std::vector<SheetRef> sheets;
 };
 
 // A string of a record other than SST: a character count, a flags byte and
@@ -67,7 +67,7 @@ std::string recordString(const SpanReader& r, size_t countOff, size_t countWidth
 
 Globals readGlobals(std::string_view stream) {
   Globals g;
-  for (const biffRecord& rec : biffRecords(stream, 0)) {
+  for (const BiffRecord& rec : biffRecords(stream, 0)) {
     const SpanReader r(rec.data);
     switch (rec.id) {
       case kCODEPAGE:
@@ -113,11 +113,11 @@ class SheetCells {
     cells_.push_back({row, static_cast<uint16_t>(col), std::move(text)});
   }
 
-  std::vector<biffRow> rows() && {
+  std::vector<BiffRow> rows() && {
     std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
       return a.row != b.row ? a.row < b.row : a.col < b.col;
     });
-    std::vector<biffRow> out;
+    std::vector<BiffRow> out;
     std::optional<uint32_t> lastRow;
     for (size_t i = 0; i < cells_.size(); ++i) {
       Cell& c = cells_[i];
@@ -141,10 +141,10 @@ class SheetCells {
   std::vector<Cell> cells_;
 };
 
-std::vector<biffRow> readSheet(std::string_view stream, size_t offset, const CellContext& ctx) {
+std::vector<BiffRow> readSheet(std::string_view stream, size_t offset, const CellContext& ctx) {
   SheetCells cells;
   std::optional<std::pair<uint32_t, uint32_t>> pendingFormula;
-  for (const biffRecord& rec : biffRecords(stream, offset)) {
+  for (const BiffRecord& rec : biffRecords(stream, offset)) {
     const SpanReader r(rec.data);
     const size_t n = r.size();
     switch (rec.id) {
@@ -207,8 +207,8 @@ std::vector<biffRow> readSheet(std::string_view stream, size_t offset, const Cel
 
 }  // namespace
 
-std::vector<biffRecord> biffRecords(std::string_view stream, size_t offset) {
-  std::vector<biffRecord> out;
+std::vector<BiffRecord> biffRecords(std::string_view stream, size_t offset) {
+  std::vector<BiffRecord> out;
   const SpanReader r(stream);
   size_t pos = offset;
   while (pos <= stream.size() && stream.size() - pos >= 4) {
@@ -221,7 +221,7 @@ std::vector<biffRecord> biffRecords(std::string_view stream, size_t offset) {
   return out;
 }
 
-Result<std::vector<biffSheet>> parseBIFFWorkbook(std::string_view stream) {
+Result<std::vector<BiffSheet>> parseBIFFWorkbook(std::string_view stream) {
   if (stream.size() < 4 || static_cast<uint8_t>(stream[0]) != 0x09 || static_cast<uint8_t>(stream[1]) != 0x08) {
     return fail("workbook stream does not start with BOF");
   }
@@ -235,19 +235,19 @@ Result<std::vector<biffSheet>> parseBIFFWorkbook(std::string_view stream) {
   const CellContext ctx{sst, xfIsDate, g.codePage};
 
   // Several BOUNDSHEET records may name one substream; it is read once.
-  std::map<uint32_t, std::shared_ptr<const std::vector<biffRow>>> parsed;
-  std::vector<biffSheet> sheets;
-  for (const sheetRef& ref : g.sheets) {
+  std::map<uint32_t, std::shared_ptr<const std::vector<BiffRow>>> parsed;
+  std::vector<BiffSheet> sheets;
+  for (const SheetRef& ref : g.sheets) {
     if (ref.offset == 0 || ref.offset >= stream.size()) continue;
     auto& rows = parsed[ref.offset];
-    if (!rows) rows = std::make_shared<const std::vector<biffRow>>(readSheet(stream, ref.offset, ctx));
+    if (!rows) rows = std::make_shared<const std::vector<BiffRow>>(readSheet(stream, ref.offset, ctx));
     sheets.push_back({ref.name, rows});
   }
   if (sheets.empty()) return fail("no readable sheets");
   return sheets;
 }
 
-Result<std::vector<biffSheet>> biffParseFile(const std::string& path) {
+Result<std::vector<BiffSheet>> biffParseFile(const std::string& path) {
   auto data = platform::readWholeFile(path);
   if (!data) return std::unexpected(data.error());
   auto cfb = openCFB(std::move(*data));

@@ -31,21 +31,21 @@ void appendFatSectors(std::vector<uint32_t>& list, const SpanReader& r, uint64_t
 
 }  // namespace
 
-size_t cfbFile::sectorCount() const {
+size_t CfbFile::sectorCount() const {
   // Sector n occupies [(n + 1) * size, (n + 2) * size).
   const size_t whole = data_.size() / sectorSize_;
   return whole == 0 ? 0 : whole - 1;
 }
 
-Result<std::string_view> cfbFile::sectorBytes(uint32_t n) const {
+Result<std::string_view> CfbFile::sectorBytes(uint32_t n) const {
   const uint64_t off = (static_cast<uint64_t>(n) + 1) * sectorSize_;
   if (off + sectorSize_ > data_.size()) return fail(common::strfmt("sector %u out of range", n));
   return std::string_view(data_).substr(off, sectorSize_);
 }
 
-uint32_t cfbFile::fatNext(uint32_t n) const { return n < fat_.size() ? fat_[n] : kCfbEndOfChain; }
+uint32_t CfbFile::fatNext(uint32_t n) const { return n < fat_.size() ? fat_[n] : kCfbEndOfChain; }
 
-Result<std::string> cfbFile::readChain(uint32_t start, int64_t maxSize) const {
+Result<std::string> CfbFile::readChain(uint32_t start, int64_t maxSize) const {
   std::vector<bool> visited(sectorCount());
   std::string out;
   for (uint32_t s = start; !endsChain(s); s = fatNext(s)) {
@@ -65,7 +65,7 @@ Result<std::string> cfbFile::readChain(uint32_t start, int64_t maxSize) const {
   return out;
 }
 
-bool cfbFile::chainReadable(uint32_t start, int64_t maxSize) const {
+bool CfbFile::chainReadable(uint32_t start, int64_t maxSize) const {
   std::vector<bool> visited(sectorCount());
   uint64_t got = 0;
   for (uint32_t s = start; !endsChain(s); s = fatNext(s)) {
@@ -77,7 +77,7 @@ bool cfbFile::chainReadable(uint32_t start, int64_t maxSize) const {
   return true;
 }
 
-Result<std::string> cfbFile::readMiniChain(uint32_t start, int64_t size) const {
+Result<std::string> CfbFile::readMiniChain(uint32_t start, int64_t size) const {
   const size_t count = miniStream_.size() / kCfbMiniSectorSize;
   std::vector<bool> visited(count);
   std::string out;
@@ -98,19 +98,19 @@ Result<std::string> cfbFile::readMiniChain(uint32_t start, int64_t size) const {
   return out;
 }
 
-Result<std::string> cfbFile::stream(std::string_view name) const {
+Result<std::string> CfbFile::stream(std::string_view name) const {
   auto it = streams_.find(name);
   if (it == streams_.end()) return fail(common::strfmt("stream %s not found", common::quote(name).c_str()));
-  const cfbStream& st = it->second;
+  const CfbStream& st = it->second;
   if (st.mini && !miniStream_.empty()) return readMiniChain(st.start, st.size);
   return readChain(st.start, st.size);
 }
 
-Result<cfbFile> openCFB(std::string data) {
+Result<CfbFile> openCFB(std::string data) {
   if (data.size() < kHeaderSize || std::string_view(data).substr(0, kSignature.size()) != kSignature) {
     return fail("not an OLE2 compound file");
   }
-  cfbFile f;
+  CfbFile f;
   f.data_ = std::move(data);
   const SpanReader r(f.data_);
 
@@ -177,7 +177,7 @@ Result<cfbFile> openCFB(std::string data) {
     std::string name = decodeUtf16Bytes(dr.bytes(e, std::min<uint16_t>(nameLen, 64)), false);
     while (!name.empty() && name.back() == '\0') name.pop_back();
     const int64_t size = dr.u32(e + 120);
-    f.streams_[name] = cfbStream{dr.u32(e + 116), size, size < kCfbMiniCutoff};
+    f.streams_[name] = CfbStream{dr.u32(e + 116), size, size < kCfbMiniCutoff};
   }
 
   // The last root entry whose chain reads is the mini stream; walking from

@@ -18,13 +18,13 @@ inline constexpr uint32_t kCfbFree = 0xFFFFFFFF;
 inline constexpr size_t kCfbMiniSectorSize = 64;
 inline constexpr int64_t kCfbMiniCutoff = 4096;
 
-struct cfbStream {
+struct CfbStream {
   uint32_t start = 0;
   int64_t size = 0;
   bool mini = false;  // size below the mini stream cutoff
 };
 
-class cfbFile {
+class CfbFile {
  public:
   // The whole stream of that exact (case-sensitive) name.
   common::Result<std::string> stream(std::string_view name) const;
@@ -40,10 +40,10 @@ class cfbFile {
   const std::vector<uint32_t>& fat() const { return fat_; }
   const std::vector<uint32_t>& miniFAT() const { return miniFAT_; }
   const std::string& miniStream() const { return miniStream_; }
-  const std::map<std::string, cfbStream, std::less<>>& streams() const { return streams_; }
+  const std::map<std::string, CfbStream, std::less<>>& streams() const { return streams_; }
 
  private:
-  friend common::Result<cfbFile> openCFB(std::string data);
+  friend common::Result<CfbFile> openCFB(std::string data);
 
   // Sectors wholly inside the file; no valid chain visits more than this.
   size_t sectorCount() const;
@@ -55,10 +55,10 @@ class cfbFile {
   std::vector<uint32_t> fat_;
   std::vector<uint32_t> miniFAT_;
   std::string miniStream_;
-  std::map<std::string, cfbStream, std::less<>> streams_;
+  std::map<std::string, CfbStream, std::less<>> streams_;
 };
 
 // Parses a compound file held in memory.
-common::Result<cfbFile> openCFB(std::string data);
+common::Result<CfbFile> openCFB(std::string data);
 
 }  // namespace extract

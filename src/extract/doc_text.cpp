@@ -45,7 +45,7 @@ int codePageForLid(uint16_t lid) {
 
 // Collects the characters of the stories, turning Word's marks into text
 // and dropping what lies between a field's begin and its separator.
-class wordTextSink {
+class WordTextSink {
  public:
   void text(std::string_view utf8) {
     if (hidden_ > 0 || utf8.empty()) return;
@@ -119,7 +119,7 @@ class wordTextSink {
 bool isMark(uint16_t c) { return c < 0x20; }
 
 // Feeds one piece's characters, runs of ordinary ones decoded together.
-void feedPiece(std::string_view bytes, bool compressed, int codePage, wordTextSink& sink) {
+void feedPiece(std::string_view bytes, bool compressed, int codePage, WordTextSink& sink) {
   const size_t width = compressed ? 1 : 2;
   const size_t n = bytes.size() / width;
   auto at = [&](size_t k) -> uint16_t {
@@ -143,20 +143,20 @@ void feedPiece(std::string_view bytes, bool compressed, int codePage, wordTextSi
   flush(start, n);
 }
 
-struct fibInfo {
+struct FibInfo {
   bool table1 = false;
   int codePage = 1252;
   uint64_t storyChars = 0;  // all stories together
   uint32_t fcClx = 0, lcbClx = 0;
 };
 
-Result<fibInfo> readFib(const SpanReader& doc) {
+Result<FibInfo> readFib(const SpanReader& doc) {
   if (!doc.has(0, 34)) return fail("doc: WordDocument stream too short");
   if (doc.u16(0) != kWordIdent) return fail("doc: not a Word document");
   if (doc.u16(2) < kFirstWord97Fib) return fail("doc: Word version before 97");
   const uint16_t flags = doc.u16(10);
   if (flags & kFlagEncrypted) return fail("doc: document is encrypted");
-  fibInfo fib;
+  FibInfo fib;
   fib.table1 = (flags & kFlagTable1) != 0;
 
   const uint64_t rgW = 34;
@@ -185,7 +185,7 @@ Result<fibInfo> readFib(const SpanReader& doc) {
 }
 
 // The PlcPcd inside the CLX: skips the Prc records in front of it.
-Result<std::string_view> findPlcPcd(const SpanReader& table, const fibInfo& fib) {
+Result<std::string_view> findPlcPcd(const SpanReader& table, const FibInfo& fib) {
   if (!table.has(fib.fcClx, fib.lcbClx)) return fail("doc: piece table out of range");
   const SpanReader clx(table.bytes(fib.fcClx, fib.lcbClx));
   uint64_t pos = 0;
@@ -203,14 +203,14 @@ Result<std::string_view> findPlcPcd(const SpanReader& table, const fibInfo& fib)
   return fail("doc: no piece table");
 }
 
-Result<std::string> readStories(const SpanReader& doc, const SpanReader& table, const fibInfo& fib) {
+Result<std::string> readStories(const SpanReader& doc, const SpanReader& table, const FibInfo& fib) {
   auto plc = findPlcPcd(table, fib);
   if (!plc) return std::unexpected(plc.error());
   if (plc->size() < 16 || (plc->size() - 4) % 12 != 0) return fail("doc: bad piece table");
   const SpanReader pcd(*plc);
   const uint64_t pieces = (plc->size() - 4) / 12;
   const uint64_t total = std::min(fib.storyChars, kMaxChars);
-  wordTextSink sink;
+  WordTextSink sink;
   for (uint64_t i = 0; i < pieces; ++i) {
     const uint64_t cpStart = pcd.u32(4 * i), cpEnd = pcd.u32(4 * (i + 1));
     if (cpEnd < cpStart) return fail("doc: bad piece table");

@@ -1,5 +1,10 @@
 // Text of legacy Word (.doc) and PowerPoint (.ppt) files, read from their
 // own structures inside the compound file rather than by the strings pass.
+// These parse a compound file already in memory; the readers docText and
+// pptText (readers.h) load the file and hand its bytes over. The bytes are
+// taken by value because the compound file reader keeps them while it
+// reads: a loaded file moves in without a copy. Never throws: a fault
+// becomes "doc parse panic: ..." or "ppt parse panic: ...".
 #pragma once
 
 #include <string>

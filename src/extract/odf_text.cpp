@@ -11,7 +11,6 @@
 #include "common/utf8.h"
 #include "extract/markup.h"
 #include "extract/readers.h"
-#include "extract/sheet_readers.h"
 #include "extract/xml_stream.h"
 #include "extract/zip_archive.h"
 #include "platform/files.h"

@@ -11,10 +11,10 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-double rightEdge(const textRun& r) { return r.x + r.width; }
+double rightEdge(const TextRun& r) { return r.x + r.width; }
 
 // Smallest x, ignoring runs whose x is not a number; +inf when none.
-double smallestX(std::span<const textRun> runs) {
+double smallestX(std::span<const TextRun> runs) {
   double m = kInf;
   for (const auto& r : runs) {
     if (r.x < m) m = r.x;
@@ -23,7 +23,7 @@ double smallestX(std::span<const textRun> runs) {
 }
 
 // Largest right edge, ignoring NaN; -inf when none.
-double largestRight(std::span<const textRun> runs) {
+double largestRight(std::span<const TextRun> runs) {
   double m = -kInf;
   for (const auto& r : runs) {
     if (rightEdge(r) > m) m = rightEdge(r);
@@ -38,7 +38,7 @@ double largestRight(std::span<const textRun> runs) {
 // right edge can never satisfy both comparisons and are left out.
 class StripIndex {
  public:
-  explicit StripIndex(std::span<const textRun> runs) {
+  explicit StripIndex(std::span<const TextRun> runs) {
     xs_.reserve(runs.size());
     for (const auto& r : runs) {
       if (!std::isnan(r.x) && !std::isnan(rightEdge(r))) xs_.push_back({r.x, rightEdge(r)});
@@ -93,7 +93,7 @@ bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // it. The Chinese comma and full stops may hang past the column's edge
 // into the gutter (hanging punctuation), their ink in one corner of a
 // full-width box.
-bool blank(const textRun& r) {
+bool blank(const TextRun& r) {
   const std::string& t = r.text;
   if (t.size() == 1) return t[0] == ' ';
   if (t.size() == 3 && (t == "\u3001" || t == "\u3002" || t == "\uFF0C" || t == "\uFF0E")) return true;
@@ -107,7 +107,7 @@ bool blank(const textRun& r) {
 // for the count, or holds numbers it cannot place.
 constexpr double kCoarseUnits = 65536;
 
-double widestGapBound(std::span<const textRun> runs, bool skipBlank) {
+double widestGapBound(std::span<const TextRun> runs, bool skipBlank) {
   double lo = kInf, hi = -kInf;
   for (const auto& r : runs) {
     if (std::isnan(r.x) || std::isnan(rightEdge(r)) || (skipBlank && blank(r))) continue;
@@ -143,11 +143,11 @@ struct LineSpan {
 // The lines of the runs picked by idx, top to bottom: sorted by height,
 // a run within kLineTolerance of the previous one joins its line. Blank
 // runs and runs with a NaN height (which cannot be ordered) are left out.
-std::vector<LineSpan> linesOf(std::span<const textRun> runs, const std::vector<size_t>& idx) {
+std::vector<LineSpan> linesOf(std::span<const TextRun> runs, const std::vector<size_t>& idx) {
   std::vector<LineSpan> shown;  // one per run: its height twice, right edge, size
   shown.reserve(idx.size());
   for (size_t i : idx) {
-    const textRun& r = runs[i];
+    const TextRun& r = runs[i];
     if (!std::isnan(r.y) && !blank(r)) shown.push_back({r.y, r.y, rightEdge(r), r.fontSize});
   }
   // Runs mostly come top to bottom already.
@@ -182,7 +182,7 @@ SideLines sideLines(const std::vector<LineSpan>& lines, double lo, double hi, do
   return s;
 }
 
-double spanOf(std::span<const textRun> runs, const std::vector<size_t>& idx, double& right) {
+double spanOf(std::span<const TextRun> runs, const std::vector<size_t>& idx, double& right) {
   double lo = kInf;
   right = -kInf;
   for (size_t i : idx) {
@@ -196,7 +196,7 @@ double spanOf(std::span<const textRun> runs, const std::vector<size_t>& idx, dou
 // Columns of text, not a table or a listing: both sides wide, side by side
 // over several lines, and mostly filled to their right edge as set prose
 // is (a table's cells and a listing's lines end anywhere).
-bool looksLikeColumns(std::span<const textRun> runs, const std::vector<size_t>& left,
+bool looksLikeColumns(std::span<const TextRun> runs, const std::vector<size_t>& left,
                       const std::vector<size_t>& right, double span) {
   double leftRight = 0, rightRight = 0;
   const double leftSpan = spanOf(runs, left, leftRight);
@@ -220,7 +220,7 @@ bool looksLikeColumns(std::span<const textRun> runs, const std::vector<size_t>& 
 // side (where columns' lines are offset, the pitch between the page's
 // lines is a fraction of a column's line pitch), keeping at most kMaxBands - 1 cuts, the widest. Runs keep their order
 // within a band; runs with a NaN height go to the first band.
-std::vector<textBlock> cutBands(std::span<const textRun> runs) {
+std::vector<TextBlock> cutBands(std::span<const TextRun> runs) {
   std::vector<size_t> all(runs.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
   const auto lines = linesOf(runs, all);
@@ -250,7 +250,7 @@ std::vector<textBlock> cutBands(std::span<const textRun> runs) {
   std::vector<double> at;  // cut heights, descending
   for (const auto& c : cuts) at.push_back(lines[c.second].bottom / 2 + lines[c.second + 1].top / 2);
 
-  std::vector<textBlock> bands(at.size() + 1);
+  std::vector<TextBlock> bands(at.size() + 1);
   for (const auto& r : runs) {
     size_t band = 0;
     if (!std::isnan(r.y)) {
@@ -259,13 +259,13 @@ std::vector<textBlock> cutBands(std::span<const textRun> runs) {
     }
     bands[band].push_back(r);
   }
-  std::erase_if(bands, [](const textBlock& b) { return b.empty(); });
+  std::erase_if(bands, [](const TextBlock& b) { return b.empty(); });
   return bands;
 }
 
 }  // namespace
 
-double pageWidth(double mediaBoxWidth, std::span<const textRun> runs) {
+double pageWidth(double mediaBoxWidth, std::span<const TextRun> runs) {
   if (mediaBoxWidth > kMinPageWidth) return mediaBoxWidth;
   double w = 0;
   for (const auto& r : runs) {
@@ -274,13 +274,13 @@ double pageWidth(double mediaBoxWidth, std::span<const textRun> runs) {
   return w;
 }
 
-double blockSpan(std::span<const textRun> runs) {
+double blockSpan(std::span<const TextRun> runs) {
   if (runs.empty()) return 0;
   return largestRight(runs) - smallestX(runs);
 }
 
-std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, double width) {
-  std::vector<textBlock> blocks;
+std::vector<TextBlock> splitByGutter(std::span<const TextRun> runs, int depth, double width) {
+  std::vector<TextBlock> blocks;
   auto whole = [&] {
     blocks.emplace_back(runs.begin(), runs.end());
     return blocks;
@@ -293,7 +293,7 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
   const double minX = smallestX(runs);
   const double maxRight = largestRight(runs);
   const bool nanRight = std::any_of(runs.begin(), runs.end(),
-                                    [](const textRun& r) { return std::isnan(rightEdge(r)); });
+                                    [](const TextRun& r) { return std::isnan(rightEdge(r)); });
   const StripIndex strips(runs);
   for (double g : kGutterWidths) {
     // Each run's right edge in content order. An edge met again gives the
@@ -308,7 +308,7 @@ std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, d
       if (!strips.empty(e, g)) continue;
       // Nothing would be left for the right side (the left always holds r).
       if (!nanRight && !(maxRight > e + kLeftSideSlack)) continue;
-      textBlock left, right;
+      TextBlock left, right;
       for (const auto& q : runs) (rightEdge(q) <= e + kLeftSideSlack ? left : right).push_back(q);
       if (left.empty() || right.empty()) continue;
       blocks = splitByGutter(left, depth + 1, blockSpan(left));
@@ -323,7 +323,7 @@ namespace {
 
 // splitColumns without copying a block that stays whole: appends the
 // columns to blocks and answers true, or answers false.
-bool columnsOf(std::span<const textRun> runs, int depth, std::vector<textBlock>& blocks) {
+bool columnsOf(std::span<const TextRun> runs, int depth, std::vector<TextBlock>& blocks) {
   auto whole = [] { return false; };
   if (depth >= kSplitDepth || runs.size() < kMinSplitRuns) return whole();
   const double span = blockSpan(runs);
@@ -364,11 +364,11 @@ bool columnsOf(std::span<const textRun> runs, int depth, std::vector<textBlock>&
     std::vector<size_t> left, right;
     // A blank run or a hanging mark goes with the side it starts on.
     for (size_t i = 0; i < runs.size(); ++i) {
-      const textRun& r = runs[i];
+      const TextRun& r = runs[i];
       ((blank(r) ? r.x : rightEdge(r)) <= e + kLeftSideSlack ? left : right).push_back(i);
     }
     if (left.empty() || right.empty() || !looksLikeColumns(runs, left, right, span)) continue;
-    textBlock l, r;
+    TextBlock l, r;
     for (size_t i : left) l.push_back(runs[i]);
     for (size_t i : right) r.push_back(runs[i]);
     if (!columnsOf(l, depth + 1, blocks)) blocks.push_back(std::move(l));
@@ -380,16 +380,16 @@ bool columnsOf(std::span<const textRun> runs, int depth, std::vector<textBlock>&
 
 }  // namespace
 
-std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth) {
-  std::vector<textBlock> blocks;
+std::vector<TextBlock> splitColumns(std::span<const TextRun> runs, int depth) {
+  std::vector<TextBlock> blocks;
   if (!columnsOf(runs, depth, blocks)) blocks.emplace_back(runs.begin(), runs.end());
   return blocks;
 }
 
-std::vector<textBlock> splitPage(std::span<const textRun> runs, double width) {
+std::vector<TextBlock> splitPage(std::span<const TextRun> runs, double width) {
   auto blocks = splitByGutter(runs, 0, width);
   if (blocks.size() > 1 || !(width >= kMinSplitWidth) || runs.size() < kMinSplitRuns) return blocks;
-  std::vector<textBlock> out;
+  std::vector<TextBlock> out;
   if (columnsOf(runs, 0, out)) return out;
 
   // Adjacent bands are split together while they share a gutter, so that
@@ -398,8 +398,8 @@ std::vector<textBlock> splitPage(std::span<const textRun> runs, double width) {
   auto bands = cutBands(runs);
   if (bands.size() < 2) return blocks;
   bool split = false;
-  textBlock group = std::move(bands[0]);
-  std::vector<textBlock> groupBlocks;
+  TextBlock group = std::move(bands[0]);
+  std::vector<TextBlock> groupBlocks;
   bool groupSplit = columnsOf(group, 0, groupBlocks);
   auto flush = [&] {
     split = split || groupSplit;
@@ -408,9 +408,9 @@ std::vector<textBlock> splitPage(std::span<const textRun> runs, double width) {
     groupBlocks.clear();
   };
   for (size_t b = 1; b < bands.size(); ++b) {
-    textBlock joined = group;
+    TextBlock joined = group;
     joined.insert(joined.end(), bands[b].begin(), bands[b].end());
-    std::vector<textBlock> joinedBlocks;
+    std::vector<TextBlock> joinedBlocks;
     if (columnsOf(joined, 0, joinedBlocks)) {
       group = std::move(joined);
       groupBlocks = std::move(joinedBlocks);
@@ -426,13 +426,13 @@ std::vector<textBlock> splitPage(std::span<const textRun> runs, double width) {
   return split ? out : blocks;
 }
 
-void renderTextBlock(std::span<const textRun> block, std::string& out) {
+void renderTextBlock(std::span<const TextRun> block, std::string& out) {
   std::vector<size_t> order(block.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   // Higher on the page first; on one height, left first.
   stableSortAny(order, [&](size_t ia, size_t ib) {
-    const textRun& a = block[ia];
-    const textRun& b = block[ib];
+    const TextRun& a = block[ia];
+    const TextRun& b = block[ib];
     const double dy = std::fabs(a.y - b.y);
     if (dy > kLineTolerance) return a.y > b.y;
     if (dy <= kLineTolerance) return a.x < b.x;
@@ -448,8 +448,8 @@ void renderTextBlock(std::span<const textRun> block, std::string& out) {
     const size_t lineStart = out.size();
     out += block[order[i]].text;
     for (size_t k = i + 1; k < end; ++k) {
-      const textRun& prev = block[order[k - 1]];
-      const textRun& run = block[order[k]];
+      const TextRun& prev = block[order[k - 1]];
+      const TextRun& run = block[order[k]];
       double fs = std::max(prev.fontSize, run.fontSize);
       if (!(fs > 0)) fs = kDefaultFontSize;
       const double gap = run.x - rightEdge(prev);
@@ -466,7 +466,7 @@ void renderTextBlock(std::span<const textRun> block, std::string& out) {
   }
 }
 
-void layoutPage(std::span<const textRun> runs, double mediaBoxWidth, std::string& out) {
+void layoutPage(std::span<const TextRun> runs, double mediaBoxWidth, std::string& out) {
   if (runs.empty()) return;
   const double width = pageWidth(mediaBoxWidth, runs);
   for (const auto& block : splitPage(runs, width)) renderTextBlock(block, out);

@@ -10,7 +10,7 @@
 namespace extract {
 
 // One character shown by a page, in the page's user space (y upwards).
-struct textRun {
+struct TextRun {
   std::string text;     // one character, UTF-8 (a space for a word break)
   double x = 0;         // glyph origin
   double y = 0;
@@ -18,7 +18,7 @@ struct textRun {
   double fontSize = 0;  // effective size after the text and page transformations
 };
 
-using textBlock = std::vector<textRun>;
+using TextBlock = std::vector<TextRun>;
 
 inline constexpr size_t kSpacedOutputCap = 4'194'304;  // bytes; stop after the page passing it
 inline constexpr double kMinPageWidth = 50;      // a MediaBox no wider than this is ignored
@@ -50,20 +50,20 @@ inline constexpr double kFullLineShare = 0.6;    // share of each side's lines t
 
 // The MediaBox width when it is wider than kMinPageWidth, else the
 // rightmost run edge (0 when no run has a positive right edge).
-double pageWidth(double mediaBoxWidth, std::span<const textRun> runs);
+double pageWidth(double mediaBoxWidth, std::span<const TextRun> runs);
 
 // Largest right edge minus smallest x.
-double blockSpan(std::span<const textRun> runs);
+double blockSpan(std::span<const TextRun> runs);
 
 // Splits runs at empty vertical gutters into at most four column blocks,
 // each keeping the runs' order.
-std::vector<textBlock> splitByGutter(std::span<const textRun> runs, int depth, double width);
+std::vector<TextBlock> splitByGutter(std::span<const TextRun> runs, int depth, double width);
 
 // The blocks of one page, top to bottom: splitByGutter's when it splits
 // the page; otherwise the page's bands, each band or run of adjacent bands
 // split into columns where splitColumns finds them. At most 4 × kMaxBands
 // blocks; a page without columns comes back as one block.
-std::vector<textBlock> splitPage(std::span<const textRun> runs, double width);
+std::vector<TextBlock> splitPage(std::span<const TextRun> runs, double width);
 
 // Splits a block at the widest empty vertical strip of at least
 // kNarrowGutter units whose two sides look like columns of text: every
@@ -71,13 +71,13 @@ std::vector<textBlock> splitPage(std::span<const textRun> runs, double width);
 // table's columns are not), each side holds kMinColumnLines lines at the
 // height of the other side's lines, and most of its lines run to its
 // right edge. Sides are split again down to kSplitDepth.
-std::vector<textBlock> splitColumns(std::span<const textRun> runs, int depth);
+std::vector<TextBlock> splitColumns(std::span<const TextRun> runs, int depth);
 
 // Appends the block's lines, top to bottom, each ending in "\n".
-void renderTextBlock(std::span<const textRun> block, std::string& out);
+void renderTextBlock(std::span<const TextRun> block, std::string& out);
 
 // One page: width, splitPage, every block rendered, then one empty line.
 // Appends nothing when there are no runs.
-void layoutPage(std::span<const textRun> runs, double mediaBoxWidth, std::string& out);
+void layoutPage(std::span<const TextRun> runs, double mediaBoxWidth, std::string& out);
 
 }  // namespace extract

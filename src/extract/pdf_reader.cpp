@@ -65,7 +65,7 @@ class UserSpace {
         y2_(crop.y() + crop.height()), turn_(turn) {}
 
   // Sets the run's x, width and y (its estimated baseline) from a device box.
-  void place(const poppler::rectf& box, textRun& r) const {
+  void place(const poppler::rectf& box, TextRun& r) const {
     const double l = box.x(), t = box.y(), rt = box.x() + box.width(), b = box.y() + box.height();
     double left, right, low, high;  // the box in user space
     switch (turn_) {
@@ -127,13 +127,13 @@ std::optional<PdfPage> PdfDocument::page(int number) const {
     const poppler::ustring text = box.text();
     if (text.empty()) continue;
     const double fontSize = box.get_font_size();
-    textRun last;
+    TextRun last;
     char32_t lastCp = 0;
     // One glyph box per code point.
     for (size_t i = 0, glyph = 0; i < text.size(); ++glyph) {
       const auto [cp, units16] = codePointAt(text, i);
       i += units16;
-      textRun r;
+      TextRun r;
       if (cp >= 0x20 && cp != 0x7F) common::appendUtf8(r.text, cp);
       space.place(box.char_bbox(glyph), r);
       r.fontSize = fontSize;
@@ -150,9 +150,9 @@ std::optional<PdfPage> PdfDocument::page(int number) const {
     const poppler::text_box& next = boxes[b + 1];
     const poppler::ustring nextText = next.text();
     if (nextText.empty() || (isAsciiDigit(lastCp) && isAsciiDigit(codePointAt(nextText, 0).first))) continue;
-    textRun nextFirst;
+    TextRun nextFirst;
     space.place(next.char_bbox(0), nextFirst);
-    textRun blank;
+    TextRun blank;
     blank.text = " ";
     blank.x = last.x + last.width;
     blank.y = last.y;

@@ -18,7 +18,7 @@ namespace extract {
 
 struct PdfPage {
   double mediaBoxWidth = 0;  // the page's MediaBox (inherited when the page has none)
-  std::vector<textRun> runs;  // one per shown character, in the reader's order
+  std::vector<TextRun> runs;  // one per shown character, in the reader's order
 };
 
 class PdfDocument {

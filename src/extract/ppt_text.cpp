@@ -49,7 +49,7 @@ constexpr size_t kMaxDepth = 32;
 constexpr size_t kMaxEdits = 4096;
 constexpr size_t kTextBuildLimit = 4 * kTextCap;
 
-struct pptRecord {
+struct PptRecord {
   uint16_t instance = 0;
   uint16_t type = 0;
   uint64_t body = 0;  // offset of the body
@@ -59,7 +59,7 @@ struct pptRecord {
 
 // A text atom's characters; paragraph and line breaks become line feeds,
 // other control characters are dropped.
-void appendAtomText(const pptRecord& r, const SpanReader& s, std::string& out) {
+void appendAtomText(const PptRecord& r, const SpanReader& s, std::string& out) {
   std::string_view body = s.bytes(r.body, r.end - r.body);
   std::string text;
   if (r.type == kTextCharsAtom) {
@@ -79,20 +79,20 @@ void appendAtomText(const pptRecord& r, const SpanReader& s, std::string& out) {
 
 bool isTextAtom(uint16_t type) { return type == kTextCharsAtom || type == kTextBytesAtom; }
 
-class pptReader {
+class PptReader {
  public:
-  explicit pptReader(std::string_view stream)
+  explicit PptReader(std::string_view stream)
       : s_(stream), budget_(stream.size() / 8 * 2 + 64) {}
 
   void resetBudget() { budget_ = s_.size() / 8 * 2 + 64; }
 
   // The record at off, its body clamped to limit; nothing when the header
   // does not fit.
-  std::optional<pptRecord> record(uint64_t off, uint64_t limit) {
+  std::optional<PptRecord> record(uint64_t off, uint64_t limit) {
     if (off > limit || limit - off < 8 || !s_.has(off, 8)) return std::nullopt;
     if (budget_ == 0) throw std::length_error("too many records");
     --budget_;
-    pptRecord r;
+    PptRecord r;
     const uint16_t verInst = s_.u16(off);
     r.instance = verInst >> 4;
     r.container = (verInst & 0x0F) == 0x0F;
@@ -166,11 +166,11 @@ class pptReader {
     auto doc = docAt ? record(*docAt, s_.size()) : std::nullopt;
     if (!doc || doc->type != kDocument || !doc->container) return fail("ppt: no document container");
 
-    struct slideEntry {
+    struct SlideEntry {
       uint32_t persistRef;
       std::string listText;  // placeholder text kept in the slide list
     };
-    std::vector<slideEntry> slides;
+    std::vector<SlideEntry> slides;
     std::map<uint32_t, uint32_t> notesRefs;  // notes id -> persist id
     for (uint64_t pos = doc->body;;) {
       auto r = record(pos, doc->end);
@@ -194,13 +194,13 @@ class pptReader {
     std::string out;
     std::set<uint64_t> read;  // a container is read once, however often it is named
     auto readContainer = [&](std::optional<uint64_t> off, uint16_t type, std::string& into) {
-      if (!off || !read.insert(*off).second) return std::optional<pptRecord>{};
+      if (!off || !read.insert(*off).second) return std::optional<PptRecord>{};
       auto r = record(*off, s_.size());
-      if (!r || r->type != type || !r->container) return std::optional<pptRecord>{};
+      if (!r || r->type != type || !r->container) return std::optional<PptRecord>{};
       collectTexts(*off, into);
       return r;
     };
-    for (const slideEntry& slide : slides) {
+    for (const SlideEntry& slide : slides) {
       if (out.size() > kTextBuildLimit) break;
       out += slide.listText;
       std::string own;
@@ -219,12 +219,12 @@ class pptReader {
   // Every record of the stream in order; a text atom counts when its
   // nearest slide, notes, master or slide-list container says so.
   std::string inStreamOrder() {
-    struct level {
+    struct Level {
       uint64_t end;
       bool keep;
     };
     std::string out;
-    std::vector<level> levels{{s_.size(), false}};
+    std::vector<Level> levels{{s_.size(), false}};
     uint64_t pos = 0;
     while (!levels.empty()) {
       if (out.size() > kTextBuildLimit) break;
@@ -262,7 +262,7 @@ Result<std::string> presentationText(std::string compoundFile) {
   if (!cfb) return common::wrap("ppt: ", cfb.error());
   auto doc = cfb->stream("PowerPoint Document");
   if (!doc) return common::wrap("ppt: ", doc.error());
-  pptReader reader(*doc);
+  PptReader reader(*doc);
   std::optional<uint32_t> currentEdit;
   if (auto user = cfb->stream("Current User"); user && user->size() >= 20) {
     const SpanReader u(*user);

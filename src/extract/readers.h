@@ -1,23 +1,75 @@
-// The structured readers that Text dispatches to. Each takes a full path
-// and returns the file's text or the reader's error.
+// The readers behind Text and Sheets, all of one shape: a reader takes a
+// file's full path and returns its text (or its sheets) or the reader's
+// error. Which reader a file gets is decided by the table in formats.h.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/error.h"
+#include "extract/binary_strings.h"
+#include "extract/sheets.h"
 
 namespace extract {
 
+using Reader = common::Result<std::string> (*)(const std::string& path);
+using SheetReader = common::Result<std::vector<Sheet>> (*)(const std::string& path);
+
+// Text readers.
 common::Result<std::string> docxText(const std::string& path);
 common::Result<std::string> xlsxText(const std::string& path);
 common::Result<std::string> pptxText(const std::string& path);
 common::Result<std::string> epubText(const std::string& path);
+// Legacy workbooks by the own BIFF8 reader; "biff: no text extracted"
+// when no cell holds text.
 common::Result<std::string> biffText(const std::string& path);
+// Legacy workbooks by the fallback reader (FreeXL), in a child process;
+// a fault there becomes "xls parse panic: ...".
 common::Result<std::string> xlsText(const std::string& path);
 common::Result<std::string> pdfText(const std::string& path);
 common::Result<std::string> docText(const std::string& path);
 common::Result<std::string> pptText(const std::string& path);
 // OpenDocument text, spreadsheets and presentations, zipped or flat.
 common::Result<std::string> odfText(const std::string& path);
+// Plain text files: the bytes decoded as decodeBytes does.
+common::Result<std::string> plainFileText(const std::string& path);
+// RTF declares its own code page: rtfStrip takes the raw bytes. HTML and
+// XML go through htmlText and tagStrip once decoded.
+common::Result<std::string> rtfFileText(const std::string& path);
+common::Result<std::string> htmlFileText(const std::string& path);
+common::Result<std::string> xmlFileText(const std::string& path);
+// The strings pass is binaryFileText (binary_strings.h).
+
+// The text readers a format's chain can name. Text uses them as they are;
+// tests replace some to see which reader a file reaches.
+struct Readers {
+  Reader docx = docxText;
+  Reader xlsx = xlsxText;
+  Reader pptx = pptxText;
+  Reader epub = epubText;
+  Reader biff = biffText;
+  Reader xls = xlsText;
+  Reader pdf = pdfText;
+  Reader binary = binaryFileText;
+  Reader doc = docText;
+  Reader ppt = pptText;
+  Reader odf = odfText;
+  Reader plain = plainFileText;
+  Reader rtf = rtfFileText;
+  Reader html = htmlFileText;
+  Reader xml = xmlFileText;
+};
+
+// Sheet readers, each bounded to kSheetMaxRows rows of kSheetMaxCells cells.
+// Zip-packaged workbooks (.xlsx, .xlsm, .et).
+common::Result<std::vector<Sheet>> xlsxSheets(const std::string& path);
+// OpenDocument spreadsheets (.ods, and the flat .fods); "no sheets" for a
+// document that is not a spreadsheet.
+common::Result<std::vector<Sheet>> odsSheets(const std::string& path);
+// Legacy BIFF workbooks (.xls): the own reader's sheets when it yields at
+// least one, else the fallback reader's (freexlSheets, xls_fallback.h).
+// Errors: the fallback reader's open error, "no sheets". A fault of the
+// fallback reader is thrown for Sheets' guard to report.
+common::Result<std::vector<Sheet>> xlsSheets(const std::string& path);
 
 }  // namespace extract

@@ -18,9 +18,10 @@ struct Sheet {
   std::vector<std::vector<std::string>> Rows;
 };
 
-// The sheets of a .xlsx/.xlsm/.et, .xls or .ods/.fods workbook, in workbook
-// order.
-// Never throws: a fault becomes "sheets panic: ...".
+// The sheets of a workbook in workbook order, by the sheet reader of its
+// extension's row in the table of formats (formats.h); "not a spreadsheet:
+// .ext" for a format without one. Never throws: a fault becomes
+// "sheets panic: ...".
 common::Result<std::vector<Sheet>> Sheets(const std::string& path);
 
 }  // namespace extract

@@ -1,4 +1,5 @@
-// Workbooks as text: each sheet under a "# name" heading, one line per row.
+// Zip-packaged workbooks: as text, each sheet under a "# name" heading,
+// one line per row; and as bounded sheets for the grid preview.
 #include "common/utf8.h"
 #include "extract/readers.h"
 #include "extract/xlsx_workbook.h"
@@ -37,6 +38,26 @@ common::Result<std::string> xlsxText(const std::string& path) {
     if (total > kWorkbookTextMax) break;
   }
   return out;
+}
+
+common::Result<std::vector<Sheet>> xlsxSheets(const std::string& path) {
+  auto book = XlsxWorkbook::open(path);
+  if (!book) return std::unexpected(book.error());
+  std::vector<Sheet> sheets;
+  for (const auto& name : book->sheetNames()) {
+    auto rows = book->rows(name);
+    if (!rows) continue;
+    Sheet sheet{name, {}};
+    while (sheet.Rows.size() < kSheetMaxRows && rows->next()) {
+      auto cells = rows->cells();
+      if (!cells) break;
+      if (cells->size() > kSheetMaxCells) cells->resize(kSheetMaxCells);
+      sheet.Rows.push_back(std::move(*cells));
+    }
+    sheets.push_back(std::move(sheet));
+  }
+  if (sheets.empty()) return common::fail("no sheets");
+  return sheets;
 }
 
 }  // namespace extract

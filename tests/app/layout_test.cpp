@@ -76,7 +76,7 @@ class LayoutTest : public ::testing::Test {
         app::LayoutMemory::Columns{
             .widths = [this] { return view->columnWidths(); },
             .apply = [this](const std::vector<int>& w) { view->applyColumnWidths(w); }},
-        columnsApplied, quitting);
+        quitting);
   }
   QTableView* table() { return view->findChild<QTableView*>("resultTable"); }
   std::vector<int> widths() {
@@ -92,7 +92,7 @@ class LayoutTest : public ::testing::Test {
   QWidget window;
   app::ResultModel model;
   app::ResultView* view;
-  std::atomic<bool> columnsApplied{false}, quitting{false};
+  std::atomic<bool> quitting{false};
   std::unique_ptr<app::LayoutMemory> memory;
 };
 
@@ -151,15 +151,16 @@ TEST_F(LayoutTest, ColumnWatcherWritesOncePerSettledChange) {
   settings.ColWidths = {300, 100, vw - 460, 60};
   const std::vector<int> saved = settings.ColWidths;
   // Before the saved widths are applied the watcher is not asked at all
-  // (the start-up sequence polls it only once columnsApplied is set), and
+  // (the timer polls it only once the saved widths are applied), and
   // the defaults are not the user's: nothing is written either way.
   memory->checkColumns();
   memory->checkColumns();
   EXPECT_EQ(writes->count(), 0);
   EXPECT_EQ(settings.ColWidths, saved);
 
+  EXPECT_FALSE(memory->columnsApplied());
   memory->applyColumnWidths();
-  columnsApplied = true;
+  EXPECT_TRUE(memory->columnsApplied());
   EXPECT_EQ(widths()[0], 300);
   memory->checkColumns();
   memory->checkColumns();

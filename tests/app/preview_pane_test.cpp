@@ -304,7 +304,7 @@ TEST_F(PreviewWindowTest, EveryHitOfARealTreePreviews) {
   fs::copy_file(fx + "/pdf/chinese.pdf", tree.file("说明.pdf"));
   fs::copy_file(fx + "/office/book.xlsx", tree.file("表格.XLSX"));
   fs::copy_file(fx + "/text/gbk.txt", tree.file("旧文本.txt"));
-  auto run = ctx->store->IndexRoots({.roots = {tree.path()}});
+  auto run = store()->IndexRoots({.roots = {tree.path()}});
   ASSERT_FALSE(run.error) << run.error->message;
   ASSERT_EQ(run.stats.Added, 4);
   build();

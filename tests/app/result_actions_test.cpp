@@ -82,13 +82,13 @@ TEST_F(ResultActionsTest, FolderAndTypeFiltersNarrowEveryMode) {
   ctx->settings.CustomDirs = {dir.file("tree/a")};
   ctx->settings.TypeNames = {"PDF 文档"};  // restored at start
   build();
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(waitFor([&] { return !runs()->busy(); }));
-  ASSERT_EQ(*ctx->store->Count(), 4);  // the custom folder only
+  ASSERT_EQ(*store()->Count(), 4);  // the custom folder only
   dir.write("tree/b/合同.pdf", "x");
-  runs()->startIndex(false, false, dir.file("tree/b"));
+  runs()->startIndex(app::RunKind::Manual, dir.file("tree/b"));
   ASSERT_TRUE(waitFor([&] { return !runs()->busy(); }));
-  ASSERT_EQ(*ctx->store->Count(), 5);
+  ASSERT_EQ(*store()->Count(), 5);
 
   EXPECT_EQ(find<QComboBox>("typeCombo")->currentText(), q("PDF 文档"));
   find<QComboBox>("dirCombo")->setCurrentIndex(1);  // the custom folder

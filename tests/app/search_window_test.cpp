@@ -32,7 +32,7 @@ class SearchWindowTest : public WindowTest {
   void add(const std::vector<Doc>& docs) {
     std::vector<testutil::Doc> seeded;
     for (const auto& d : docs) seeded.push_back({d.path, d.content, 1700000000, 10});
-    testutil::seed(*ctx->store, seeded);
+    testutil::seed(*store(), seeded);
   }
   // Types query, runs the search and waits for its completion.
   void search(const QString& query, int mode = 0) {
@@ -215,9 +215,9 @@ TEST_F(SearchWindowTest, IndexThenSearchEndToEnd) {
   fs::copy_file(testutil::fixture("text/named.html"), root + "/other/named.html");
   fs::copy_file(testutil::fixture("text/zh-libreoffice.rtf"), root + "/zh.rtf");
   priority = {root};
-  ASSERT_EQ(*ctx->store->Count(), 0);
+  ASSERT_EQ(*store()->Count(), 0);
   build();
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(waitFor([&] { return !runs()->busy(); }));
   EXPECT_TRUE(status().startsWith(q("索引完成：共 4 个文件（新增 4，"))) << status().toStdString();
 

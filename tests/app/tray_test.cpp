@@ -90,8 +90,8 @@ TEST_F(TrayTest, ExcludeDialogButtons) {
 TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
   ctx->settings.ExcludedDirs = {"/a"};
   build();
-  ctx->store->SetExclude({"/a"});
-  const store::ExcludeList before = ctx->store->Exclude();
+  store()->SetExclude({"/a"});
+  const store::ExcludeList before = store()->Exclude();
   QSignalSpy writes(find<app::Preferences>("preferences"), &app::Preferences::changed);
 
   chooseFolder = [](const QString&) { return QStringLiteral("/b"); };
@@ -100,7 +100,7 @@ TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
     d.findChild<QPushButton*>("excludeCancelButton")->click();
   }, [&] { prefCommands()->showExcludeDialog(); });
   EXPECT_EQ(writes.count(), 0);
-  EXPECT_EQ(ctx->store->Exclude(), before);
+  EXPECT_EQ(store()->Exclude(), before);
   EXPECT_EQ(ctx->settings.ExcludedDirs, std::vector<std::string>{"/a"});
 
   withDialog([](app::ExcludeDialog& d) {
@@ -110,9 +110,9 @@ TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
   EXPECT_EQ(writes.count(), 1);
   EXPECT_EQ(ctx->settings.ExcludedDirs, (std::vector<std::string>{"/a", "/b"}));
   // A new list: a run still holding the old one sees it unchanged.
-  EXPECT_NE(ctx->store->Exclude(), before);
+  EXPECT_NE(store()->Exclude(), before);
   EXPECT_EQ(*before, std::vector<std::string>{"/a"});
-  EXPECT_EQ(*ctx->store->Exclude(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(*store()->Exclude(), (std::vector<std::string>{"/a", "/b"}));
   EXPECT_EQ(status(), q("排除名单已更新，下次索引生效（点「立即刷新」立即生效）"));
   EXPECT_EQ(app::loadSettings(ctx->settingsPath).ExcludedDirs, (std::vector<std::string>{"/a", "/b"}));
 }
@@ -137,7 +137,7 @@ TEST_F(TrayTest, SizeLimitTicksOneItem) {
   for (const auto& c : cases) {
     prefCommands()->setMaxFileMB(c.mb);
     EXPECT_EQ(ticks(), c.ticked) << c.mb;
-    EXPECT_EQ(ctx->store->MaxFileSize(), c.bytes) << c.mb;
+    EXPECT_EQ(store()->MaxFileSize(), c.bytes) << c.mb;
     EXPECT_EQ(status(), q("文件大小上限已设为 %1 MB，下次索引生效").arg(c.mb));
   }
   // From the menu: one exclusive group, whatever was ticked before.
@@ -170,8 +170,8 @@ TEST_F(TrayTest, ResetDefaultsKeepsFoldersHistoryTypesAndHint) {
   s.WinX = 5, s.WinY = 6, s.WinW = 1000, s.WinH = 700, s.WinMax = true;
   s.ColWidths = {1, 2, 3, 4};
   build();
-  ctx->store->SetExclude({"/e"});
-  ctx->store->SetMaxFileSize(128LL << 20);
+  store()->SetExclude({"/e"});
+  store()->SetMaxFileSize(128LL << 20);
   {
     apptest::BoxAnswerer no(QMessageBox::No);
     prefCommands()->resetDefaults();
@@ -193,8 +193,8 @@ TEST_F(TrayTest, ResetDefaultsKeepsFoldersHistoryTypesAndHint) {
   EXPECT_EQ(s.History, std::vector<std::string>{"x"});
   EXPECT_EQ(s.TypeNames, std::vector<std::string>{"文档"});
   EXPECT_TRUE(s.TrayHintShown);
-  EXPECT_TRUE(ctx->store->Exclude()->empty());
-  EXPECT_EQ(ctx->store->MaxFileSize(), 64LL << 20);
+  EXPECT_TRUE(store()->Exclude()->empty());
+  EXPECT_EQ(store()->MaxFileSize(), 64LL << 20);
   EXPECT_TRUE(find<QAction>("autoIndexAction")->isChecked());
   EXPECT_TRUE(action(q("64 MB（默认）"))->isChecked());
   EXPECT_EQ(status(), q("已恢复默认设置（窗口大小下次打开时生效）"));
@@ -207,11 +207,11 @@ TEST_F(TrayTest, AutostartToggleFollowsWhatIsReadBack) {
   // An older version's entry for a program in the same folder counts as on.
   dir.write("config/autostart/lumbrake.desktop",
             "[Desktop Entry]\nExec=\"" + dir.file("bin dir/lumbrake") + "\" /background\n");
-  ctx->autoStartOn = app::autoStartEnabled(exe);
-  ASSERT_TRUE(ctx->autoStartOn);
+  ASSERT_TRUE(app::autoStartEnabled(exe));
   build();
   life()->exePath = [exe] { return exe; };
   app::startupStepA(*window);
+  EXPECT_TRUE(life()->autoStartOn());
   app::TrayIcon* tray = life()->tray();
   ASSERT_NE(tray, nullptr);
   EXPECT_TRUE(tray->autoStartChecked());
@@ -237,7 +237,8 @@ TEST_F(TrayTest, AutostartToggleFollowsWhatIsReadBack) {
   // A write that fails reads back as off: the tick follows the file.
   std::filesystem::remove(autostart + "/tarnwick.desktop");
   life()->exePath = [] { return std::string(); };
-  ctx->autoStartOn = false;
+  life()->readAutoStart();
+  ASSERT_FALSE(life()->autoStartOn());
   tray->autoStartAction()->trigger();
   EXPECT_FALSE(tray->autoStartChecked());
   EXPECT_EQ(status(), q("已取消开机自动启动"));

@@ -14,7 +14,9 @@
 #include "app/app_context.h"
 #include "app/runs/index_controller.h"
 #include "app/runs/search_controller.h"
+#include "app/runs/store_handle.h"
 #include "app/startup.h"
+#include "app/window/status_row.h"
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -22,7 +24,7 @@ class WindowTest : public ::testing::Test {
     ctx = std::make_unique<app::AppContext>(dir.path());
     auto s = store::Store::Open(ctx->indexPath);
     ASSERT_TRUE(s) << s.error().message;
-    ctx->store = std::move(*s);
+    stores = std::make_unique<app::StoreHandle>(std::move(*s));
     // Never the machine's own drives or folders: tests give their roots.
     ctx->listDrives = [this] {
       std::lock_guard lock(rootsMu);
@@ -47,10 +49,12 @@ class WindowTest : public ::testing::Test {
     };
   }
   void TearDown() override {
-    ctx->joinTasks();
-    delete window;
+    delete window;  // waits for its tasks
     QApplication::processEvents();
   }
+
+  // The window's index as it is now (null after a failed reopen).
+  const std::shared_ptr<store::Store>& store() const { return stores->get(); }
 
   // Adds n files to the index.
   void addFiles(int n) {
@@ -58,12 +62,12 @@ class WindowTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       docs.push_back({dir.file("doc" + std::to_string(i) + ".txt"), "内容", 1700000000, 6});
     }
-    testutil::seed(*ctx->store, docs);
+    testutil::seed(*store(), docs);
   }
 
   QMainWindow* build() {
-    QString first = app::firstStatusText(ctx->store->Count(), ctx->settings.CustomDirs.size());
-    window = app::buildMainWindow(*ctx, first, QRect(0, 0, 1240, 800));
+    QString first = app::idleStatusText(store()->Count(), ctx->settings.CustomDirs.size());
+    window = app::buildMainWindow(*ctx, *stores, first, QRect(0, 0, 1240, 800));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
   }
@@ -84,6 +88,7 @@ class WindowTest : public ::testing::Test {
 
   testutil::TempDir dir;
   std::unique_ptr<app::AppContext> ctx;
+  std::unique_ptr<app::StoreHandle> stores;
   QMainWindow* window = nullptr;
   std::vector<QUrl> opened;
   std::vector<std::pair<QUrl, QUrl>> revealed;  // the file, and the folder to fall back on

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/layout/layout_memory.h"
 #include "app/window/search_bar.h"
 #include "app/window/window_commands.h"
 #include "app/window/window_font.h"
@@ -140,40 +141,19 @@ TEST_F(WindowTest, NamedWidgetsExistWithTheirTexts) {
             (QStringList{q("普通搜索"), q("精准搜索"), q("正则搜索"), q("高级搜索"), q("语义搜索")}));
   EXPECT_EQ(comboItems(find<QComboBox>("fieldCombo")), (QStringList{q("全部文件"), q("仅文件名"), q("仅内容")}));
 
-  // Sizes.
-  EXPECT_EQ(find<QPushButton>("searchButton")->minimumWidth(), 84);
-  EXPECT_EQ(find<QComboBox>("modeCombo")->minimumWidth(), 120);
-  EXPECT_EQ(find<QComboBox>("dirCombo")->minimumSize(), QSize(230, 26));
-  EXPECT_EQ(find<QComboBox>("fieldCombo")->minimumSize(), QSize(150, 26));
-  EXPECT_EQ(find<QComboBox>("typeCombo")->minimumSize(), QSize(210, 26));
-  EXPECT_EQ(find<QPushButton>("refreshButton")->minimumWidth(), 110);
-  for (auto* icon : {find<QLabel>("dirIcon"), find<QLabel>("fieldIcon"), find<QLabel>("typeIcon")}) {
-    EXPECT_EQ(icon->maximumSize(), QSize(24, 24));
+  // Nothing is clipped at the window's first size (the bar's own widgets
+  // are checked in search_bar_test).
+  for (const char* name : {"resultPane", "resultTable", "previewPane", "previewLabel",
+                           "previewEdit", "matchRow", "prevMatchButton", "nextMatchButton",
+                           "statusRow", "progressBar"}) {
+    const QWidget* wid = find<QWidget>(name);
+    EXPECT_GE(wid->width(), wid->minimumSizeHint().width()) << name;
+    EXPECT_GE(wid->height(), wid->minimumSizeHint().height()) << name;
   }
-  EXPECT_EQ(find<QWidget>("resultPane")->minimumWidth(), 430);
-  EXPECT_EQ(find<QTableView>("resultTable")->minimumWidth(), 604);
-  EXPECT_EQ(find<QComboBox>("sheetCombo")->minimumWidth(), 220);
-  EXPECT_EQ(find<QLabel>("statusLabel")->minimumWidth(), 560);
-  EXPECT_EQ(find<QLabel>("statusLabel")->maximumWidth(), 560);
-  EXPECT_EQ(find<QProgressBar>("progressBar")->minimumSize(), QSize(220, 16));
+  // The status label keeps one width whatever it shows.
+  EXPECT_EQ(find<QLabel>("statusLabel")->minimumWidth(), find<QLabel>("statusLabel")->maximumWidth());
 
-  // Result table and preview.
-  auto* header = find<QTableView>("resultTable")->horizontalHeader();
-  QStringList heads;
-  QList<int> widths;
-  for (int c = 0; c < find<QTableView>("resultTable")->model()->columnCount(); ++c) {
-    heads << find<QTableView>("resultTable")->model()->headerData(c, Qt::Horizontal).toString();
-    widths << find<QTableView>("resultTable")->columnWidth(c);
-  }
-  EXPECT_EQ(heads, (QStringList{q("名称"), q("修改日期"), q("目录"), q("类型")}));
-  // The first widths, with the spare width of the table shared by 名称 and 目录.
-  EXPECT_GE(widths[0], 185);
-  EXPECT_EQ(widths[1], 118);
-  EXPECT_GE(widths[2], 220);
-  EXPECT_EQ(widths[3], 56);
-  EXPECT_TRUE(header->stretchLastSection());
-  EXPECT_TRUE(header->sectionsMovable());
-  EXPECT_TRUE(find<QTableView>("resultTable")->alternatingRowColors());
+  // The preview (the result table has its own test).
   EXPECT_TRUE(find<QTableView>("gridTable")->alternatingRowColors());
   EXPECT_TRUE(find<QPlainTextEdit>("previewEdit")->isReadOnly());
   EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -218,31 +198,6 @@ TEST_F(WindowTest, AutoIndexItemStartsTickedFromTheSettings) {
   EXPECT_TRUE(find<QAction>("autoIndexAction")->isChecked());
 }
 
-TEST_F(WindowTest, StatusChangeKeepsTheSearchBoxSelection) {
-  auto* w = build();
-  w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-  QLineEdit* edit = find<QComboBox>("queryCombo")->lineEdit();
-  edit->setFocus();
-  QApplication::processEvents();
-  ASSERT_TRUE(find<app::SearchBar>("searchBar")->searchHasFocus());
-  edit->setText(q("合同 编号 2024"));
-  edit->setSelection(3, 2);
-  setStatus(q("正在索引…"));
-  EXPECT_EQ(edit->selectionStart(), 3);
-  EXPECT_EQ(edit->selectedText(), q("编号"));
-
-  // Selected backwards: the cursor stays at the start.
-  edit->setSelection(5, -2);
-  setStatus(q("正在索引 1/2"));
-  EXPECT_EQ(edit->selectedText(), q("编号"));
-  EXPECT_EQ(edit->cursorPosition(), 3);
-
-  find<QPlainTextEdit>("previewEdit")->setFocus();
-  QApplication::processEvents();
-  EXPECT_FALSE(find<app::SearchBar>("searchBar")->searchHasFocus());
-}
-
 TEST_F(WindowTest, FirstStatusTextEmptyIndex) {
   build();
   EXPECT_EQ(find<QLabel>("statusLabel")->text(), q("尚未建立索引 · 点上方「立即刷新」，建好后就能搜"));
@@ -267,8 +222,8 @@ TEST_F(WindowTest, FirstStatusTextFailedCount) {
   build();
   call("refreshCountLbl");
   ASSERT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 2 个文件"));
-  ASSERT_TRUE(ctx->store->Close());
-  EXPECT_EQ(app::firstStatusText(ctx->store->Count(), 0), q("就绪"));
+  ASSERT_TRUE(store()->Close());
+  EXPECT_EQ(app::idleStatusText(store()->Count(), 0), q("就绪"));
   call("refreshStatusIdle");
   EXPECT_EQ(find<QLabel>("statusLabel")->text(), q("就绪"));
   EXPECT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 2 个文件"));  // unchanged on a failed count
@@ -385,12 +340,6 @@ TEST_F(WindowTest, LabelsShowTextAsIsAndTypeComboKeepsItsListClosed) {
   find<QComboBox>("modeCombo")->hidePopup();
 }
 
-TEST_F(WindowTest, HistoryFillsTheSearchBoxList) {
-  ctx->settings.History = {"合同", "SKU-1"};
-  build();
-  EXPECT_EQ(comboItems(find<QComboBox>("queryCombo")), (QStringList{q("合同"), q("SKU-1")}));
-}
-
 TEST_F(WindowTest, StartedInBackgroundStaysHidden) {
   ctx->startedInBackground = true;
   auto* w = build();
@@ -404,7 +353,7 @@ TEST_F(WindowTest, StartupStepsFinishTheWindow) {
   find<QComboBox>("modeCombo")->setCurrentIndex(3);
   find<QComboBox>("fieldCombo")->setCurrentIndex(2);
   app::startupStepA(*w);
-  EXPECT_TRUE(ctx->columnsApplied.load());
+  EXPECT_TRUE(find<app::LayoutMemory>("layoutMemory")->columnsApplied());
   app::startupStepB(*w);
   EXPECT_FALSE(w->windowIcon().isNull());
   EXPECT_EQ(find<QComboBox>("modeCombo")->currentIndex(), 0);

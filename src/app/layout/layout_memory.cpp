@@ -8,13 +8,11 @@
 namespace app {
 
 LayoutMemory::LayoutMemory(Preferences& prefs, QWidget* window, Columns columns,
-                           const std::atomic<bool>& columnsApplied,
                            const std::atomic<bool>& quitting, QObject* parent)
     : QObject(parent),
       prefs_(prefs),
       window_(window),
       columns_(std::move(columns)),
-      columnsApplied_(columnsApplied),
       quitting_(quitting) {
   setObjectName(QStringLiteral("layoutMemory"));
   connect(&timer_, &QTimer::timeout, this, &LayoutMemory::poll);
@@ -30,7 +28,7 @@ void LayoutMemory::poll() {
     return;
   }
   checkWindow();
-  if (columnsApplied_.load()) checkColumns();
+  if (columnsApplied_) checkColumns();
 }
 
 std::optional<LayoutMemory::Placement> LayoutMemory::placement() const {
@@ -49,6 +47,7 @@ void LayoutMemory::applyPlacement(const FirstBounds& first, bool startedInBackgr
 void LayoutMemory::applyColumnWidths() {
   const auto& saved = prefs_.settings().ColWidths;
   if (!saved.empty() && columns_.apply) columns_.apply(saved);
+  columnsApplied_ = true;
 }
 
 void LayoutMemory::captureWindowBounds() {

@@ -36,10 +36,9 @@ class LayoutMemory : public QObject {
     std::function<void(const std::vector<int>&)> apply;
   };
 
-  // window is the main window; the flags belong to the process and outlive this.
+  // window is the main window; quitting belongs to the process and outlives this.
   LayoutMemory(Preferences& prefs, QWidget* window, Columns columns,
-               const std::atomic<bool>& columnsApplied, const std::atomic<bool>& quitting,
-               QObject* parent = nullptr);
+               const std::atomic<bool>& quitting, QObject* parent = nullptr);
 
   // Starts both watchers; they end once quitting is set.
   void start(int intervalMs = 700);
@@ -47,8 +46,10 @@ class LayoutMemory : public QObject {
   // The saved placement at start: the normal rectangle, maximised when it
   // was; nothing without saved bounds or when started in the background.
   void applyPlacement(const FirstBounds& first, bool startedInBackground);
-  // The saved column widths, when there are any.
+  // The saved column widths, when there are any. From then on the column
+  // watcher runs: before, the widths are the defaults, not the user's.
   void applyColumnWidths();
+  bool columnsApplied() const { return columnsApplied_; }
   void captureWindowBounds();
   void captureColumnWidths();
   // Both, as the closing handler and the exit do.
@@ -71,8 +72,8 @@ class LayoutMemory : public QObject {
   Preferences& prefs_;
   QWidget* window_;
   Columns columns_;
-  const std::atomic<bool>& columnsApplied_;
   const std::atomic<bool>& quitting_;
+  bool columnsApplied_ = false;
   QTimer timer_;
   std::optional<Placement> windowSeen_, windowSaved_;
   std::optional<std::vector<int>> widthsSeen_, widthsSaved_;

@@ -1,5 +1,6 @@
 #include "app/prefs/preferences.h"
 
+#include "app/runs/store_handle.h"
 #include "app/shell/roots.h"
 #include "app/shell/search_texts.h"
 #include "store/store.h"
@@ -52,7 +53,19 @@ void Preferences::forgetFoldersAndTypes() {
   save();
 }
 
-store::Store* Preferences::store() const { return store_ ? store_->get() : nullptr; }
+void Preferences::setStore(const StoreHandle* stores) {
+  stores_ = stores;
+  if (stores_) connect(stores_, &StoreHandle::replaced, this, &Preferences::applyToStore);
+}
+
+store::Store* Preferences::store() const { return stores_ ? stores_->get().get() : nullptr; }
+
+void Preferences::applyToStore() {
+  if (auto* st = store()) {
+    st->SetExclude(s_.ExcludedDirs);
+    st->SetMaxFileSize(maxFileBytes(s_.MaxFileMB));
+  }
+}
 
 void Preferences::setMaxFileMB(int mb) {
   s_.MaxFileMB = mb;

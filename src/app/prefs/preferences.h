@@ -17,6 +17,8 @@ class Store;
 
 namespace app {
 
+class StoreHandle;
+
 class Preferences : public QObject {
   Q_OBJECT
 
@@ -28,8 +30,9 @@ class Preferences : public QObject {
   const std::string& path() const { return path_; }
 
   // The store that gets the exclude list and the size limit whenever they
-  // change; *store may be replaced (a reset reopens the index) or null.
-  void setStore(const std::shared_ptr<store::Store>* store) { store_ = store; }
+  // change, and a store put in place by a reset at once: whichever the
+  // handle holds then (none after a failed reopen).
+  void setStore(const StoreHandle* stores);
 
   void setAutoIndex(bool on);
   // The size limit; the store gets it in bytes (below 1 counts as 64 MB).
@@ -61,10 +64,12 @@ class Preferences : public QObject {
   void save();
 
   store::Store* store() const;
+  // The exclude list and the size limit to the store as they are now.
+  void applyToStore();
 
   Settings& s_;
   std::string path_;
-  const std::shared_ptr<store::Store>* store_ = nullptr;
+  const StoreHandle* stores_ = nullptr;
 };
 
 }  // namespace app

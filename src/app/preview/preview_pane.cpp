@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextCursor>
@@ -81,9 +80,8 @@ bool PreviewPane::loading() const {
 void PreviewPane::inBackground(std::function<void(const Post&)> work) {
   std::erase_if(loads_, [](const Load& l) { return l.done->load(); });
   auto done = std::make_shared<std::atomic<bool>>(false);
-  QPointer<PreviewPane> guard(this);
-  loads_.push_back({std::jthread([work = std::move(work), guard, done] {
-                      work([&guard](Then then) { postTo(guard, std::move(then)); });
+  loads_.push_back({std::jthread([work = std::move(work), pane = this, done] {
+                      work([pane](Then then) { postTo(pane, std::move(then)); });
                       done->store(true);
                     }),
                     done});

@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "app/prefs/preferences.h"
 #include "app/runs/index_controller.h"
+#include "app/runs/post.h"
 #include "common/sleep.h"
 
 namespace app {
@@ -13,20 +14,18 @@ void IndexController::startAutoUpdates(UpdaterTiming timing) {
   knownDrives_ = ctx_.listDrives();
   if (prefs_.settings().AutoIndex) startWatching();
   AppContext& ctx = ctx_;
-  // The thread is joined before this object goes away, so posting to it is safe.
+  // The thread is joined before this object goes away, so posting to it is
+  // safe; nothing is started once the program is ending.
   auto post = [this, &ctx](auto fn) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, &ctx, fn = std::move(fn)] {
-          if (!ctx.quitting.load()) fn(*this);
-        },
-        Qt::QueuedConnection);
+    postTo(this, [&ctx, fn = std::move(fn)](IndexController& c) {
+      if (!ctx.quitting.load()) fn(c);
+    });
   };
   updater_ = std::jthread([&ctx, timing, post](std::stop_token stop) {
     using Clock = std::chrono::steady_clock;
     if (!common::sleepUntil(stop, Clock::now() + timing.first)) return;
     post([](IndexController& c) {
-      if (c.prefs_.settings().AutoIndex) c.startIndex(true, true);
+      if (c.prefs_.settings().AutoIndex) c.startIndex(RunKind::AutoFull);
     });
     auto nextDrives = Clock::now() + timing.drives;
     auto nextPeriod = Clock::now() + timing.period;

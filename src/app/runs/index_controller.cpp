@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include "app/app_context.h"
 #include "app/prefs/preferences.h"
 #include "app/runs/post.h"
+#include "app/runs/store_handle.h"
 #include "app/shell/roots.h"
 #include "common/fault_guard.h"
 #include "store/index_run.h"
@@ -17,7 +17,7 @@ namespace app {
 using Clock = std::chrono::steady_clock;
 
 // One run, shared by the run task, its progress callback and its end report.
-struct IndexRun {
+struct ActiveRun {
   std::vector<std::string> roots;
   bool automatic = false;
   bool fullSpeed = false;
@@ -27,30 +27,47 @@ struct IndexRun {
   bool endLogged = false;
 };
 
-IndexController::IndexController(AppContext& ctx, Preferences& prefs, Hooks hooks,
-                                 QWidget* boxOwner)
-    : QObject(boxOwner), ctx_(ctx), prefs_(prefs), hooks_(std::move(hooks)), boxOwner_(boxOwner) {
+IndexController::IndexController(AppContext& ctx, StoreHandle& stores, Preferences& prefs,
+                                 Hooks hooks, QWidget* boxOwner)
+    : QObject(boxOwner),
+      ctx_(ctx),
+      stores_(stores),
+      prefs_(prefs),
+      hooks_(std::move(hooks)),
+      boxOwner_(boxOwner) {
   setObjectName(QStringLiteral("indexController"));
 }
 
-IndexController::~IndexController() = default;
+IndexController::~IndexController() {
+  updater_ = {};  // posts nothing more
+  join();
+}
 
-void IndexController::startIndex(bool automatic, bool full, const std::string& scope) {
+void IndexController::join() {
+  if (task_.joinable()) task_.join();
+}
+
+void IndexController::startIndex(RunKind kind, const std::string& scope) {
   if (busy_) return;
-  if (!ctx_.store) {
+  const bool automatic = kind != RunKind::Manual;
+  if (!stores_.get()) {
     // The index could not be reopened after a reset: nothing to run on.
     if (!automatic) emit status(QStringLiteral("索引库未打开，请重新启动程序"));
     return;
   }
   std::vector<std::string> roots;
-  if (!automatic) {
-    roots = effectiveRoots(scope, collectRoots());
-  } else if (full) {
-    roots = collectRoots();
-    lastFullRun_ = Clock::now();
-    everFullRun_ = true;
-  } else {
-    roots = hotRoots();
+  switch (kind) {
+    case RunKind::Manual:
+      roots = effectiveRoots(scope, collectRoots());
+      break;
+    case RunKind::AutoFull:
+      roots = collectRoots();
+      lastFullRun_ = Clock::now();
+      everFullRun_ = true;
+      break;
+    case RunKind::AutoHot:
+      roots = hotRoots();
+      break;
   }
   if (roots.empty()) {
     if (!automatic) {
@@ -59,8 +76,9 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
     }
     return;
   }
-  auto count = ctx_.store->Count();
-  auto run = std::make_shared<IndexRun>();
+  const std::shared_ptr<store::Store>& store = stores_.get();
+  auto count = store->Count();
+  auto run = std::make_shared<ActiveRun>();
   run->roots = std::move(roots);
   run->automatic = automatic;
   run->fullSpeed = !count || *count == 0;
@@ -69,22 +87,20 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
   emit progress(0);
   emit status(QString::fromStdString(startStatusText(run->fullSpeed, automatic)));
   run->start = Clock::now();
-  ctx_.store->SetLogf(ctx_.storeLogf());
+  store->SetLogf(ctx_.storeLogf());
   ctx_.indexLog.writeLine(startLogLine(automatic, run->roots));
 
-  QPointer<IndexController> guard(this);
-  auto progressFn = [run, guard](int64_t done, int64_t total, const std::string& path) {
+  auto progressFn = [run, self = this](int64_t done, int64_t total, const std::string& path) {
     auto report = run->throttle.offer(done, total, path, Clock::now());
     if (!report) return;
-    postTo(guard, [run, r = std::move(*report)](IndexController& c) {
+    postTo(self, [run, r = std::move(*report)](IndexController& c) {
       if (c.hooks_.anyListOpen()) return;
       if (!r.scanning) emit c.progress(r.percent);
       emit c.status(QString::fromStdString(progressStatusText(r, run->fullSpeed, run->automatic)));
     });
   };
   const IndexLog* log = &ctx_.indexLog;
-  ctx_.indexTask = std::jthread([store = ctx_.store, run, guard, progressFn, log,
-                                 extractor = ctx_.extractor] {
+  task_ = std::jthread([store, run, self = this, progressFn, log, extractor = ctx_.extractor] {
     auto out = common::guardFaults("index run panic: ", [&]() -> common::Result<store::RunOutcome> {
       return store->IndexRoots({.roots = run->roots,
                                 .automatic = run->automatic,
@@ -93,8 +109,8 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
                                 .progress = progressFn,
                                 // Another run (the command line, say) holds the index.
                                 .waitForOtherRun = true,
-                                .waiting = [guard] {
-                                  postTo(guard, [](IndexController& c) {
+                                .waiting = [self] {
+                                  postTo(self, [](IndexController& c) {
                                     emit c.status(QStringLiteral(
                                         "另一个索引任务正在运行，稍后自动继续"));
                                   });
@@ -102,10 +118,10 @@ void IndexController::startIndex(bool automatic, bool full, const std::string& s
     });
     if (!out) {
       log->indexLogf("索引异常中断：%s", out.error().message.c_str());
-      postTo(guard, [](IndexController& c) { c.abortRun(); });
+      postTo(self, [](IndexController& c) { c.abortRun(); });
       return;
     }
-    postTo(guard, [run, out = std::move(*out)](IndexController& c) mutable {
+    postTo(self, [run, out = std::move(*out)](IndexController& c) mutable {
       c.finishRun(run, std::move(out));
     });
   });
@@ -119,7 +135,7 @@ void IndexController::abortRun() {
   applyQueuedChanges();
 }
 
-void IndexController::finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outcome) {
+void IndexController::finishRun(std::shared_ptr<ActiveRun> run, store::RunOutcome outcome) {
   if (hooks_.anyListOpen() && run->postpones < kMaxPostpones) {
     ++run->postpones;
     QTimer::singleShot(postponeMs_, this, [this, run, outcome]() mutable {
@@ -140,8 +156,8 @@ void IndexController::finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome
     return;
   }
   int64_t count = 0;
-  if (ctx_.store) {
-    if (auto n = ctx_.store->Count()) count = *n;
+  if (const auto& store = stores_.get()) {
+    if (auto n = store->Count()) count = *n;
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - run->start).count();
   emit status(QString::fromStdString(unreachablePrefix(outcome.unreachable.size()) +
@@ -161,7 +177,7 @@ void IndexController::setAutoIndex(bool on) {
     emit status(QStringLiteral("自动更新已关闭 · 需要时点「立即刷新」手动更新"));
   } else {
     emit status(QStringLiteral("自动更新已开启，正在刷新…"));
-    startIndex(true, true);
+    startIndex(RunKind::AutoFull);
   }
 }
 
@@ -173,14 +189,15 @@ void IndexController::checkNewDrives(const std::vector<std::string>& drives) {
   emit drivesChanged();
   if (prefs_.settings().AutoIndex) {
     emit status(QStringLiteral("发现新设备，正在自动加入索引…"));
-    startIndex(true, true);
+    startIndex(RunKind::AutoFull);
   }
 }
 
 void IndexController::periodicIndex() {
   if (!prefs_.settings().AutoIndex) return;
   refreshWatchedRoots();  // folders that appeared since
-  startIndex(true, periodicRunIsFull(lastFullRun_, Clock::now(), everFullRun_));
+  startIndex(periodicRunIsFull(lastFullRun_, Clock::now(), everFullRun_) ? RunKind::AutoFull
+                                                                          : RunKind::AutoHot);
 }
 
 void IndexController::resetAll() {
@@ -202,8 +219,7 @@ void IndexController::resetAll() {
   // Nothing may write into the index being replaced.
   const bool watched = watching();
   stopWatching();
-  if (ctx_.store) (void)ctx_.store->Close();
-  ctx_.store.reset();
+  stores_.drop();
   for (const char* suffix : {"", "-wal", "-shm"}) {
     QFile::remove(QString::fromStdString(ctx_.indexPath + suffix));
   }
@@ -212,14 +228,13 @@ void IndexController::resetAll() {
 
   auto opened = store::Store::Open(ctx_.indexPath);
   if (!opened) {
+    stores_.replace(nullptr);  // every use checks
     QMessageBox::critical(boxOwner_, QStringLiteral("错误"),
                           QStringLiteral("重建索引库失败：") +
                               QString::fromStdString(opened.error().message));
     return;
   }
-  ctx_.store = std::move(*opened);
-  ctx_.store->SetExclude(prefs_.settings().ExcludedDirs);
-  ctx_.store->SetMaxFileSize(maxFileBytes(prefs_.settings().MaxFileMB));
+  stores_.replace(std::move(*opened));  // the preferences give it their limits
   if (watched && prefs_.settings().AutoIndex) startWatching();  // the custom folders are gone
   emit indexReset();
 }

@@ -22,7 +22,13 @@ namespace app {
 
 struct AppContext;
 class Preferences;
-struct IndexRun;
+class StoreHandle;
+struct ActiveRun;
+
+// What a run covers and how it is told. A manual run is the user's (every
+// root, or the scope given); the automatic ones are the updater's: the hot
+// roots, or every root.
+enum class RunKind { Manual, AutoHot, AutoFull };
 
 // The automatic updater's periods.
 struct UpdaterTiming {
@@ -43,12 +49,16 @@ class IndexController : public QObject {
   };
 
   // Boxes are owned by boxOwner, which also owns this object.
-  IndexController(AppContext& ctx, Preferences& prefs, Hooks hooks, QWidget* boxOwner);
+  IndexController(AppContext& ctx, StoreHandle& stores, Preferences& prefs, Hooks hooks,
+                  QWidget* boxOwner);
+  // Waits for the run or update in flight.
   ~IndexController() override;
 
   // Starts a run unless one is going. A manual run covers scope when it is
-  // set, else every root; an automatic one the hot roots, or every root when full.
-  void startIndex(bool automatic, bool full, const std::string& scope = {});
+  // set, else every root.
+  void startIndex(RunKind kind, const std::string& scope = {});
+  // Waits for the run or update in flight (the store closed first makes it short).
+  void join();
   // Empties the index and forgets the custom folders, after asking.
   void resetAll();
   // Turns the automatic updates on or off; on starts a run at once.
@@ -102,13 +112,14 @@ class IndexController : public QObject {
   void indexReset();
 
  private:
-  void finishRun(std::shared_ptr<IndexRun> run, store::RunOutcome outcome);
+  void finishRun(std::shared_ptr<ActiveRun> run, store::RunOutcome outcome);
   void abortRun();
   // The queued changes, unless a run or an update is going.
   void applyQueuedChanges();
   void finishChanges(std::vector<std::string> paths, store::RunOutcome outcome);
 
   AppContext& ctx_;
+  StoreHandle& stores_;
   Preferences& prefs_;
   Hooks hooks_;
   QWidget* boxOwner_;
@@ -124,6 +135,8 @@ class IndexController : public QObject {
   bool rescanQueued_ = false;   // events were lost: a run of the hot roots
   bool limitTold_ = false;      // the watch limit is logged once
   std::unique_ptr<store::ChangeWatch> watch_;
+  // The one index run or update that may be going.
+  std::jthread task_;
   // Last: stopped and joined before anything it posts to goes away.
   std::jthread updater_;
 };

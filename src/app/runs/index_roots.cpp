@@ -34,7 +34,7 @@ void IndexController::askToIndexNewFolder(const QString& path) {
       boxOwner_, QStringLiteral("已添加"),
       QStringLiteral("已添加：") + path + QStringLiteral("\n现在开始索引这个文件夹吗？"),
       QMessageBox::Yes | QMessageBox::No);
-  if (answer == QMessageBox::Yes) startIndex(false, false, path.toStdString());
+  if (answer == QMessageBox::Yes) startIndex(RunKind::Manual, path.toStdString());
 }
 
 }  // namespace app

@@ -1,12 +1,12 @@
 // Watching the hot roots: settled changes are applied as targeted updates
 // of just those paths, one at a time and never beside a run.
-#include <QPointer>
 #include <QTimer>
 
 #include "app/app_context.h"
 #include "app/prefs/preferences.h"
 #include "app/runs/index_controller.h"
 #include "app/runs/post.h"
+#include "app/runs/store_handle.h"
 #include "common/fault_guard.h"
 #include "platform/index_log.h"
 #include "store/index_run.h"
@@ -18,16 +18,16 @@ void IndexController::startWatching(std::chrono::milliseconds settle) {
     refreshWatchedRoots();
     return;
   }
-  if (!ctx_.store) return;
+  if (!stores_.get()) return;
   store::WatchConfig cfg;
   cfg.settle = settle;
-  cfg.exclude = ctx_.store->Exclude();
+  cfg.exclude = stores_.get()->Exclude();
   // The program's own files make no work, wherever the data folder lies.
   cfg.ignore = {ctx_.indexPath, ctx_.settingsPath, ctx_.dataDir + "/" + platform::kIndexLogName,
                 ctx_.dataDir + "/" + platform::kCrashLogName};
-  QPointer<IndexController> guard(this);
-  auto w = store::ChangeWatch::Start(std::move(cfg), [guard](store::ChangeBatch b) {
-    postTo(guard, [b = std::move(b)](IndexController& c) mutable { c.onChanges(std::move(b)); });
+  // The watch is stopped (its thread joined) before this object goes away.
+  auto w = store::ChangeWatch::Start(std::move(cfg), [self = this](store::ChangeBatch b) {
+    postTo(self, [b = std::move(b)](IndexController& c) mutable { c.onChanges(std::move(b)); });
   });
   if (!w) {
     // The periodic runs still keep the index up to date.
@@ -45,8 +45,8 @@ void IndexController::stopWatching() {
 }
 
 void IndexController::refreshWatchedRoots() {
-  if (!watch_ || !ctx_.store) return;
-  watch_->setExclude(ctx_.store->Exclude());
+  if (!watch_ || !stores_.get()) return;
+  watch_->setExclude(stores_.get()->Exclude());
   watch_->setRoots(hotRoots());
 }
 
@@ -68,20 +68,18 @@ void IndexController::onChanges(store::ChangeBatch batch) {
 }
 
 void IndexController::applyQueuedChanges() {
-  if (busy_ || !watch_ || !ctx_.store) return;  // a run's end calls again
+  if (busy_ || !watch_ || !stores_.get()) return;  // a run's end calls again
   if (rescanQueued_) {
     rescanQueued_ = false;
-    startIndex(true, false);  // the hot roots are the watched ones
+    startIndex(RunKind::AutoHot);  // the hot roots are the watched ones
     if (busy_) return;
   }
   if (queuedPaths_.empty()) return;
   std::vector<std::string> paths = std::exchange(queuedPaths_, {});
   busy_ = true;
-  ctx_.store->SetLogf(ctx_.storeLogf());
-  QPointer<IndexController> guard(this);
+  stores_.get()->SetLogf(ctx_.storeLogf());
   const IndexLog* log = &ctx_.indexLog;
-  ctx_.indexTask = std::jthread([store = ctx_.store, paths, guard, log,
-                                 extractor = ctx_.extractor] {
+  task_ = std::jthread([store = stores_.get(), paths, self = this, log, extractor = ctx_.extractor] {
     auto out = common::guardFaults("index update panic: ", [&]() -> common::Result<store::RunOutcome> {
       // As a background run: few workers, the window stays responsive.
       return store->IndexPaths(paths, {.automatic = true, .extractor = extractor});
@@ -93,7 +91,7 @@ void IndexController::applyQueuedChanges() {
     } else {
       outcome = std::move(*out);
     }
-    postTo(guard, [paths, outcome = std::move(outcome)](IndexController& c) mutable {
+    postTo(self, [paths, outcome = std::move(outcome)](IndexController& c) mutable {
       c.finishChanges(std::move(paths), std::move(outcome));
     });
   });
@@ -114,7 +112,7 @@ void IndexController::finishChanges(std::vector<std::string> paths, store::RunOu
     const auto& c = outcome.stats;
     if (c.Added + c.Updated + c.Removed > 0 && !hooks_.anyListOpen()) {
       int64_t count = 0;
-      if (ctx_.store) count = ctx_.store->Count().value_or(0);
+      if (const auto& store = stores_.get()) count = store->Count().value_or(0);
       emit status(QStringLiteral("已更新变动的文件 · 已索引 %1 个文件（新增 %2，更新 %3，移除 %4）")
                       .arg(count)
                       .arg(c.Added)

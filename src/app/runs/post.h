@@ -1,23 +1,18 @@
 // Handing work from a task back to the window's thread.
 #pragma once
 
-#include <QApplication>
-#include <QPointer>
+#include <QObject>
 #include <utility>
 
 namespace app {
 
-// Runs fn(*target) on the window's thread, after the events already
-// posted, unless target has been destroyed by then. guard is taken on the
-// window's thread (where target lives) and only copied by the task.
+// Runs fn(*target) on target's thread, after the events already posted;
+// Qt drops the call when target is destroyed first. A task may call this
+// only while target exists: every owner joins its tasks before it goes.
 template <class T, class Fn>
-void postTo(const QPointer<T>& guard, Fn fn) {
+void postTo(T* target, Fn fn) {
   QMetaObject::invokeMethod(
-      qApp,
-      [guard, fn = std::move(fn)]() mutable {
-        if (guard) fn(*guard);
-      },
-      Qt::QueuedConnection);
+      target, [target, fn = std::move(fn)]() mutable { fn(*target); }, Qt::QueuedConnection);
 }
 
 }  // namespace app

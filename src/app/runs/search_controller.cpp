@@ -1,9 +1,7 @@
 #include "app/runs/search_controller.h"
 
-#include <QPointer>
-
-#include "app/app_context.h"
 #include "app/runs/post.h"
+#include "app/runs/store_handle.h"
 #include "app/shell/search_texts.h"
 #include "app/window/result_model.h"
 #include "common/fault_guard.h"
@@ -27,9 +25,15 @@ std::unexpected<common::Error> shortTermsError(const std::string& query) {
 
 using Clock = std::chrono::steady_clock;
 
-SearchController::SearchController(AppContext& ctx, QObject* parent)
-    : QObject(parent), ctx_(ctx), model_(new ResultModel(this)) {
+SearchController::SearchController(StoreHandle& stores, QObject* parent)
+    : QObject(parent), stores_(stores), model_(new ResultModel(this)) {
   setObjectName(QStringLiteral("searchController"));
+}
+
+SearchController::~SearchController() { join(); }
+
+void SearchController::join() {
+  if (task_.joinable()) task_.join();
 }
 
 void SearchController::clearResults() { model_->setHits({}); }
@@ -38,7 +42,7 @@ void SearchController::doSearch(const QString& typed, const store::SearchOpts& o
   const QString query = typed.trimmed();
   if (query.isEmpty() || busy_) return;
   emit accepted(query);
-  if (!ctx_.store) {
+  if (!stores_.get()) {
     // The index could not be reopened after a reset.
     emit status(QStringLiteral("搜索出错：索引库未打开，请重新启动程序"));
     return;
@@ -47,13 +51,11 @@ void SearchController::doSearch(const QString& typed, const store::SearchOpts& o
   const auto start = Clock::now();
   emit status(QStringLiteral("正在搜索…"));
 
-  QPointer<SearchController> guard(this);
-  ctx_.searchTask = std::jthread([store = ctx_.store, q = query.toStdString(), opts, start,
-                                  guard] {
+  task_ = std::jthread([store = stores_.get(), q = query.toStdString(), opts, start, self = this] {
     auto r = common::guardFaults("search panic: ",
                                  [&] { return store::SearchWithTopUp(*store, q, opts); });
     if (!r && r.error().code == common::ErrorCode::ShortTerms) r = shortTermsError(q);
-    postTo(guard, [r = std::move(r), start, limit = opts.Limit](SearchController& c) mutable {
+    postTo(self, [r = std::move(r), start, limit = opts.Limit](SearchController& c) mutable {
       c.finishSearch(std::move(r), start, limit);
     });
   });

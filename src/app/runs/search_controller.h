@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <thread>
 
 #include "common/error.h"
 #include "store/records.h"
@@ -12,14 +13,16 @@
 
 namespace app {
 
-struct AppContext;
 class ResultModel;
+class StoreHandle;
 
 class SearchController : public QObject {
   Q_OBJECT
 
  public:
-  SearchController(AppContext& ctx, QObject* parent);
+  SearchController(StoreHandle& stores, QObject* parent);
+  // Waits for the search in flight.
+  ~SearchController() override;
 
   // The hits of the last successful search.
   ResultModel* model() const { return model_; }
@@ -29,6 +32,8 @@ class SearchController : public QObject {
   void doSearch(const QString& query, const store::SearchOpts& opts);
   // Empties the result list.
   void clearResults();
+  // Waits for the search in flight.
+  void join();
 
  signals:
   // A search was started for query (also when it then fails at once).
@@ -41,9 +46,11 @@ class SearchController : public QObject {
   void finishSearch(common::Result<store::SearchResult> result,
                     std::chrono::steady_clock::time_point start, int limit);
 
-  AppContext& ctx_;
+  StoreHandle& stores_;
   ResultModel* model_;
   bool busy_ = false;
+  // The one search that may be going.
+  std::jthread task_;
 };
 
 }  // namespace app

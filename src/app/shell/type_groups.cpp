@@ -1,17 +1,18 @@
 #include "app/shell/type_groups.h"
 
+#include "extract/formats.h"
+
 namespace app {
 
 const std::array<TypeGroup, kTypeGroupCount>& typeGroups() {
   static const std::array<TypeGroup, kTypeGroupCount> kGroups{{
       {"全部文件类型", {}},
-      {"电子表格", {".xlsx", ".xls", ".xlsm", ".xlsb", ".et", ".ods", ".fods"}},
-      {"Word 文档", {".docx", ".doc", ".wps", ".odt", ".fodt"}},
-      {"PDF 文档", {".pdf"}},
-      {"幻灯片", {".pptx", ".ppt", ".dps", ".odp", ".fodp"}},
-      {"电子书", {".epub", ".mobi", ".azw", ".azw3", ".djvu"}},
-      {"文本/代码",
-       {".txt", ".csv", ".md", ".tex", ".log", ".json", ".xml", ".html", ".htm", ".rtf", ".mmap"}},
+      {"电子表格", extract::extsOfKind(extract::FileKind::Spreadsheet)},
+      {"Word 文档", extract::extsOfKind(extract::FileKind::Document)},
+      {"PDF 文档", extract::extsOfKind(extract::FileKind::Pdf)},
+      {"幻灯片", extract::extsOfKind(extract::FileKind::Slides)},
+      {"电子书", extract::extsOfKind(extract::FileKind::Ebook)},
+      {"文本/代码", extract::extsOfKind(extract::FileKind::TextAndCode)},
   }};
   return kGroups;
 }

@@ -12,7 +12,7 @@ namespace app {
 
 struct TypeGroup {
   std::string_view name;
-  std::vector<std::string_view> exts;  // lower case with dot; none for group 0
+  std::vector<std::string_view> exts;  // the kind's rows of the table of formats; none for group 0
 };
 
 inline constexpr int kTypeGroupCount = 7;

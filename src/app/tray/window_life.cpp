@@ -29,7 +29,8 @@ bool WindowLife::trayReachable() const {
 
 void WindowLife::setupTray() {
   if (tray_) return;
-  tray_ = new TrayIcon(ctx_.autoStartOn, this);
+  readAutoStart();
+  tray_ = new TrayIcon(autoStartOn_, this);
   connect(tray_, &TrayIcon::showRequested, this, &WindowLife::showMainWindow);
   connect(tray_, &TrayIcon::autoStartToggled, this, &WindowLife::toggleAutoStart);
   connect(tray_, &TrayIcon::exitRequested, this, &WindowLife::exitApp);
@@ -39,21 +40,21 @@ void WindowLife::attachClosingHandler() {
   if (window_) window_->installEventFilter(this);
 }
 
-bool WindowLife::autoStartOn() const { return ctx_.autoStartOn; }
+void WindowLife::readAutoStart() { autoStartOn_ = autoStartEnabled(exePath()); }
 
 TrayIcon* WindowLife::tray() const { return tray_.data(); }
 
 void WindowLife::toggleAutoStart() {
   const std::string exe = exePath();
-  (void)setAutoStart(!ctx_.autoStartOn, exe);  // a failure shows as the state read back
-  ctx_.autoStartOn = autoStartEnabled(exe);
-  if (tray_) tray_->setAutoStartChecked(ctx_.autoStartOn);
+  (void)setAutoStart(!autoStartOn_, exe);  // a failure shows as the state read back
+  autoStartOn_ = autoStartEnabled(exe);
+  if (tray_) tray_->setAutoStartChecked(autoStartOn_);
 #ifdef _WIN32
   const QString onText = QStringLiteral("已设置开机自动启动（登录 Windows 后自动打开 Tarnwick）");
 #else
   const QString onText = QStringLiteral("已设置开机自动启动（登录桌面后自动打开 Tarnwick）");
 #endif
-  emit status(ctx_.autoStartOn ? onText : QStringLiteral("已取消开机自动启动"));
+  emit status(autoStartOn_ ? onText : QStringLiteral("已取消开机自动启动"));
 }
 
 void WindowLife::showMainWindow() {

@@ -26,13 +26,16 @@ class WindowLife : public QObject {
  public:
   WindowLife(AppContext& ctx, Preferences& prefs, QWidget* window, QObject* parent = nullptr);
 
-  // The tray icon with its menu; none when the desktop has no tray at all.
+  // The tray icon with its menu, ticked by the autostart state read now;
+  // none when the desktop has no tray at all.
   void setupTray();
   // From now on a close request of the window goes through the closing handler.
   void attachClosingHandler();
 
-  // autoStartOn as read at start or after the last toggle.
-  bool autoStartOn() const;
+  // Reads whether the autostart entry for exePath() is there.
+  void readAutoStart();
+  // The state as read at start or after the last toggle.
+  bool autoStartOn() const { return autoStartOn_; }
   // Writes the opposite state, then reads it back: the tick shows what is
   // really there, never what was meant to be written.
   void toggleAutoStart();
@@ -61,6 +64,7 @@ class WindowLife : public QObject {
   Preferences& prefs_;
   QWidget* window_;
   QPointer<TrayIcon> tray_;
+  bool autoStartOn_ = false;
 };
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "app/preview/preview_pane.h"
 #include "app/runs/index_controller.h"
 #include "app/runs/search_controller.h"
+#include "app/runs/store_handle.h"
 #include "app/shell/search_texts.h"
 #include "app/window/result_model.h"
 #include "app/tray/window_life.h"
@@ -27,7 +28,9 @@
 
 namespace app {
 
-MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds) : ctx_(ctx) {
+MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firstStatus,
+                       QRect bounds)
+    : ctx_(ctx), stores_(stores) {
   setObjectName(QStringLiteral("mainWin"));
   setWindowTitle(QStringLiteral("Tarnwick"));
   setFont(windowFont());
@@ -35,10 +38,10 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   setAttribute(Qt::WA_DeleteOnClose);
 
   prefs_ = new Preferences(ctx_.settings, ctx_.settingsPath, this);
-  prefs_->setStore(&ctx_.store);
-  search_ = new SearchController(ctx_, this);
+  prefs_->setStore(&stores_);
+  search_ = new SearchController(stores_, this);
   index_ = new IndexController(
-      ctx_, *prefs_,
+      ctx_, stores_, *prefs_,
       {.anyListOpen = [this] { return searchBar_->anyListOpen() || scope_->anyListOpen(); },
        .rangeListOpen = [this] { return scope_->rangeListOpen(); },
        .searchBusy = [this] { return search_->busy(); }},
@@ -52,7 +55,7 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
   searchBar_->setHistory(prefs_->history());
   results_ = new ResultView(search_->model());
   preview_ = new PreviewPane;
-  preview_->setContentSource([this] { return ctx_.store; });
+  preview_->setContentSource([this] { return stores_.get(); });
   statusRow_ = new StatusRow(firstStatus);
 
   auto* central = new QWidget(this);
@@ -79,14 +82,18 @@ MainWindow::MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds
       *prefs_, this,
       {.widths = [this] { return results_->columnWidths(); },
        .apply = [this](const std::vector<int>& w) { results_->applyColumnWidths(w); }},
-      ctx_.columnsApplied, ctx_.quitting, this);
+      ctx_.quitting, this);
   wire();
 
   setGeometry(bounds);
   if (!ctx_.startedInBackground) show();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  if (ctx_.quitting.load()) stores_.close();
+  index_->join();
+  search_->join();
+}
 
 void MainWindow::wire() {
   // Searching.
@@ -111,10 +118,9 @@ void MainWindow::wire() {
   });
 
   // Index runs.
-  connect(searchBar_, &SearchBar::refreshRequested, this,
-          [this] { index_->startIndex(false, false, scope_->scopePrefix()); });
-  connect(actions_->refreshIndex, &QAction::triggered, this,
-          [this] { index_->startIndex(false, false, scope_->scopePrefix()); });
+  auto refresh = [this] { index_->startIndex(RunKind::Manual, scope_->scopePrefix()); };
+  connect(searchBar_, &SearchBar::refreshRequested, this, refresh);
+  connect(actions_->refreshIndex, &QAction::triggered, this, refresh);
   connect(actions_->autoIndex, &QAction::triggered, this,
           [this](bool on) { index_->setAutoIndex(on); });
   connect(actions_->resetIndex, &QAction::triggered, this, [this] { index_->resetAll(); });
@@ -199,23 +205,17 @@ void MainWindow::setStatus(const QString& text) {
 }
 
 void MainWindow::refreshCountLbl() {
-  if (!ctx_.store) return;
-  auto n = ctx_.store->Count();
+  const auto& store = stores_.get();
+  if (!store) return;
+  auto n = store->Count();
   if (!n || *n <= 0) return;
   statusRow_->setIndexedCount(*n);
 }
 
 void MainWindow::refreshStatusIdle() {
-  auto n = ctx_.store ? ctx_.store->Count() : common::Result<int64_t>(common::fail("no store"));
-  if (!n) {
-    setStatus(QStringLiteral("就绪"));
-  } else {
-    const std::string scope = scope_->scopePrefix();
-    setStatus(QStringLiteral("已索引 %1 个文件 · 自定义目录 %2 个 · 当前范围：%3")
-                  .arg(*n)
-                  .arg(prefs_->settings().CustomDirs.size())
-                  .arg(scope.empty() ? QStringLiteral("全盘") : QString::fromStdString(scope)));
-  }
+  const auto& store = stores_.get();
+  auto n = store ? store->Count() : common::Result<int64_t>(common::fail("no store"));
+  setStatus(idleStatusText(n, prefs_->settings().CustomDirs.size(), scope_->scopePrefix()));
   refreshCountLbl();
 }
 

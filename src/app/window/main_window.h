@@ -26,17 +26,19 @@ class SearchController;
 class PreferenceCommands;
 class WindowLife;
 class LayoutMemory;
+class StoreHandle;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Builds the window with its first status text and bounds; hidden when
-  // the program was started with /background, else shown.
-  MainWindow(AppContext& ctx, const QString& firstStatus, QRect bounds);
+  // Builds the window over the index in stores with its first status text
+  // and bounds; hidden when the program was started with /background, else shown.
+  MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firstStatus, QRect bounds);
+  // Waits for the index run and the search in flight; when the program is
+  // ending the store is closed first, so that a run fails fast.
   ~MainWindow() override;
 
-  AppContext& ctx() { return ctx_; }
   IndexController& indexController() { return *index_; }
 
  public slots:
@@ -61,6 +63,7 @@ class MainWindow : public QMainWindow {
   store::SearchOpts currentOpts() const;
 
   AppContext& ctx_;
+  StoreHandle& stores_;
   Preferences* prefs_;
   IndexController* index_;
   SearchController* search_;

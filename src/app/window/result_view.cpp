@@ -9,11 +9,6 @@
 #include "app/window/widgets.h"
 
 namespace app {
-namespace {
-
-constexpr int kFirstWidths[] = {185, 118, 220, 56};
-
-}  // namespace
 
 ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("resultPane"));
@@ -29,7 +24,9 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), m
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->horizontalHeader()->setSectionsMovable(true);
   table_->setModel(model_);
-  for (int c = 0; c < 4; ++c) table_->setColumnWidth(c, kFirstWidths[c]);
+  for (size_t c = 0; c < kFirstColumnWidths.size(); ++c) {
+    table_->setColumnWidth(static_cast<int>(c), kFirstColumnWidths[c]);
+  }
   // A border dragged by the user (or a double click on it) ends the sharing
   // of the spare width; widths the view sets itself do not.
   QHeaderView* header = table_->horizontalHeader();
@@ -66,15 +63,15 @@ bool ResultView::eventFilter(QObject* watched, QEvent* event) {
 
 void ResultView::fitColumns() {
   if (userSized_ || table_->model()->columnCount() != 4) return;
-  const int spare = table_->viewport()->width() - (kFirstWidths[0] + kFirstWidths[1] +
-                                                   kFirstWidths[2] + kFirstWidths[3]);
+  const auto& first = kFirstColumnWidths;
+  const int spare = table_->viewport()->width() - (first[0] + first[1] + first[2] + first[3]);
   fitting_ = true;
   // Without spare width the columns keep their first widths and the table scrolls.
   const int extra = spare > 0 ? spare : 0;
-  table_->setColumnWidth(0, kFirstWidths[0] + extra / 2);
-  table_->setColumnWidth(1, kFirstWidths[1]);
-  table_->setColumnWidth(2, kFirstWidths[2] + extra - extra / 2);
-  table_->setColumnWidth(3, kFirstWidths[3]);
+  table_->setColumnWidth(0, first[0] + extra / 2);
+  table_->setColumnWidth(1, first[1]);
+  table_->setColumnWidth(2, first[2] + extra - extra / 2);
+  table_->setColumnWidth(3, first[3]);
   fitting_ = false;
 }
 

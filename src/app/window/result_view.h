@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <vector>
 
 class QTableView;
@@ -14,6 +15,9 @@ struct Hit;
 namespace app {
 
 class ResultModel;
+
+// The columns' widths before the user sizes one: 名称, 修改日期, 目录, 类型.
+inline constexpr std::array<int, 4> kFirstColumnWidths = {185, 118, 220, 56};
 
 class ResultView : public QWidget {
   Q_OBJECT

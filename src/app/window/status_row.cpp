@@ -6,6 +6,21 @@
 
 namespace app {
 
+QString idleStatusText(const common::Result<int64_t>& count, size_t customDirs,
+                       const std::optional<std::string>& scope) {
+  if (!count) return QStringLiteral("就绪");
+  if (!scope) {
+    if (*count == 0) return QStringLiteral("尚未建立索引 · 点上方「立即刷新」，建好后就能搜");
+    return QStringLiteral("已索引 %1 个文件 · 自定义目录 %2 个 · 文件有增减时点「立即刷新」更新")
+        .arg(*count)
+        .arg(customDirs);
+  }
+  return QStringLiteral("已索引 %1 个文件 · 自定义目录 %2 个 · 当前范围：%3")
+      .arg(*count)
+      .arg(customDirs)
+      .arg(scope->empty() ? QStringLiteral("全盘") : QString::fromStdString(*scope));
+}
+
 QString cutStatusText(const QString& text, int limit) {
   QList<uint> cps = text.toUcs4();
   if (cps.size() <= limit) return text;

@@ -4,6 +4,11 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/error.h"
 
 class QLabel;
 class QProgressBar;
@@ -27,6 +32,13 @@ class StatusRow : public QWidget {
   QProgressBar* progressBar_;
   QLabel* sideLabel_;
 };
+
+// The status line while nothing runs, from the store's count and the number
+// of custom folders: 就绪 when the count fails; with the search scope (none:
+// 全盘) once the window is in use, or at start, without a scope, a hint
+// what to do next.
+QString idleStatusText(const common::Result<int64_t>& count, size_t customDirs,
+                       const std::optional<std::string>& scope = std::nullopt);
 
 // The first `limit` code points of text, with "…" appended when cut.
 QString cutStatusText(const QString& text, int limit = 62);

@@ -1,4 +1,4 @@
-// Index runs from the window: roots, busy state, end reports, postponement,
+// The index controller in the window: roots, busy state, end reports, postponement,
 // the reset, and the adding of a custom folder. Roots are private folders.
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -47,11 +47,11 @@ class RunsTest : public WindowTest {
 TEST_F(RunsTest, FirstRunAtFullSpeedThenAutomaticReports) {
   priority = {tree("docs", 3)};
   build();
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   EXPECT_TRUE(runs()->busy());
   EXPECT_EQ(status(), q("首次使用：正在全速建立索引，期间可以照常搜索…"));
-  runs()->startIndex(false, false);  // busy: ignored without a word
-  runs()->startIndex(true, true);
+  runs()->startIndex(app::RunKind::Manual);  // busy: ignored without a word
+  runs()->startIndex(app::RunKind::AutoFull);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_TRUE(status().startsWith(q("索引完成：共 3 个文件（新增 3，更新 0，移除 0，读取失败 0），耗时 ")))
       << status().toStdString();
@@ -61,14 +61,14 @@ TEST_F(RunsTest, FirstRunAtFullSpeedThenAutomaticReports) {
   EXPECT_EQ(find<QProgressBar>("progressBar")->value(), 0);
 
   // Nothing changed: the short ready text.
-  runs()->startIndex(true, false);
+  runs()->startIndex(app::RunKind::AutoHot);
   EXPECT_EQ(status(), q("正在自动索引…"));
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_EQ(status(), q("就绪 · 已索引 3 个文件"));
 
   dir.write("docs/new.txt", "新的");
   std::filesystem::remove(dir.file("docs/sub/f0.txt"));
-  runs()->startIndex(true, true);
+  runs()->startIndex(app::RunKind::AutoFull);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_EQ(status(), q("自动更新完成 · 已索引 3 个文件（新增 1，更新 0，移除 1）"));
   EXPECT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 3 个文件"));
@@ -78,16 +78,16 @@ TEST_F(RunsTest, UnreadableCustomFolderKeepsItsFilesAndSaysSo) {
   const std::string usb = tree("usb", 2);
   ctx->settings.CustomDirs = {usb};
   build();
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
-  ASSERT_EQ(*ctx->store->Count(), 2);
+  ASSERT_EQ(*store()->Count(), 2);
 
   std::filesystem::rename(usb, dir.file("unplugged"));
-  runs()->startIndex(true, true);
+  runs()->startIndex(app::RunKind::AutoFull);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_TRUE(status().startsWith(q("1 个目录无法访问，已保留原有索引 · 就绪 · 已索引 2 个文件")))
       << status().toStdString();
-  EXPECT_EQ(*ctx->store->Count(), 2);
+  EXPECT_EQ(*store()->Count(), 2);
   EXPECT_NE(log().find("目录不可访问，保留原有索引：" + usb), std::string::npos) << log();
 }
 
@@ -96,7 +96,7 @@ TEST_F(RunsTest, RunWaitsWhileAnotherHoldsTheIndex) {
   auto held = platform::FileLock::TryAcquire(ctx->indexPath + ".lock");
   ASSERT_TRUE(held && *held);
   build();
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(waitFor([&] { return status() == q("另一个索引任务正在运行，稍后自动继续"); }))
       << status().toStdString();
   EXPECT_TRUE(runs()->busy());
@@ -125,17 +125,17 @@ TEST_F(RunsTest, RootsByKindOfRunAndScope) {
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_NE(log().find("开始索引（手动），目录：" + dir.file("prio/sub") + "\n"), std::string::npos)
       << log();
-  EXPECT_EQ(*ctx->store->Count(), 1);
+  EXPECT_EQ(*store()->Count(), 1);
 }
 
 TEST_F(RunsTest, NoRootsBoxOnlyForManualRuns) {
   build();
   {
     apptest::BoxAnswerer boxes;
-    runs()->startIndex(true, true);
+    runs()->startIndex(app::RunKind::AutoFull);
     QTest::qWait(50);
     EXPECT_TRUE(boxes.texts.isEmpty());
-    runs()->startIndex(false, false);
+    runs()->startIndex(app::RunKind::Manual);
     EXPECT_EQ(boxes.titles, QStringList{q("提示")});
     EXPECT_EQ(boxes.texts, QStringList{q("没有可索引的目录。")});
   }
@@ -148,7 +148,7 @@ TEST_F(RunsTest, EndReportWaitsForAnOpenListAtMostEightTimes) {
   build();
   window->show();
   runs()->setPostponeMs(30);
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   const QString started = status();
   find<QComboBox>("modeCombo")->showPopup();
   ASSERT_TRUE(find<QComboBox>("modeCombo")->view()->isVisible());
@@ -163,7 +163,7 @@ TEST_F(RunsTest, EndReportWaitsForAnOpenListAtMostEightTimes) {
   EXPECT_EQ(occurrences(log(), "索引结束"), 1);
   find<QComboBox>("modeCombo")->hidePopup();
 
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_EQ(runs()->lastPostpones(), 0);
 }
@@ -195,14 +195,14 @@ TEST_F(RunsTest, ResetRefusedWhileARunGoesOn) {
   auto gate = std::make_shared<Gate>();
   ctx->extractor = Gate::extractor(gate);
   build();
-  const store::Store* before = ctx->store.get();
-  runs()->startIndex(false, false);
+  const store::Store* before = store().get();
+  runs()->startIndex(app::RunKind::Manual);
   {
     apptest::BoxAnswerer boxes(QMessageBox::Yes);
     runs()->resetAll();
     EXPECT_EQ(boxes.texts, QStringList{q("正在建立索引，请等索引结束后再重置。")});
   }
-  EXPECT_EQ(ctx->store.get(), before);  // neither closed nor replaced
+  EXPECT_EQ(store().get(), before);  // neither closed nor replaced
   gate->release();
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_TRUE(status().startsWith(q("索引完成：共 2 个文件"))) << status().toStdString();
@@ -215,9 +215,9 @@ TEST_F(RunsTest, ResetEmptiesIndexAndFoldersButKeepsHistory) {
   ctx->settings.History = {"合同"};
   ctx->settings.ExcludedDirs = {dir.file("docs/sub")};
   build();
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
-  ASSERT_EQ(*ctx->store->Count(), 2);
+  ASSERT_EQ(*store()->Count(), 2);
   ASSERT_EQ(find<QLabel>("sideLabel")->text(), q("已索引 2 个文件"));
   find<QComboBox>("dirCombo")->setCurrentIndex(1);
   searches()->model()->setHits({store::Hit{}});
@@ -241,15 +241,15 @@ TEST_F(RunsTest, ResetEmptiesIndexAndFoldersButKeepsHistory) {
   EXPECT_EQ(find<QComboBox>("dirCombo")->currentIndex(), 0);
   EXPECT_EQ(find<QComboBox>("dirCombo")->count(), 2);  // 全部目录, 自定义
   EXPECT_EQ(searches()->model()->rowCount(), 0);
-  ASSERT_TRUE(ctx->store);
-  EXPECT_EQ(*ctx->store->Count(), 0);
+  ASSERT_TRUE(store());
+  EXPECT_EQ(*store()->Count(), 0);
   EXPECT_EQ(status(), q("已索引 0 个文件 · 自定义目录 0 个 · 当前范围：全盘"));
   EXPECT_EQ(find<QLabel>("sideLabel")->text(), QString());  // the count follows the index
 
   // The exclude list still applies to the next run.
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
-  EXPECT_EQ(*ctx->store->Count(), 0);
+  EXPECT_EQ(*store()->Count(), 0);
 }
 
 TEST_F(RunsTest, NothingTouchesTheIndexAfterAFailedReopen) {
@@ -263,11 +263,11 @@ TEST_F(RunsTest, NothingTouchesTheIndexAfterAFailedReopen) {
     EXPECT_EQ(boxes.titles[1], q("错误"));
     EXPECT_TRUE(boxes.texts[1].startsWith(q("重建索引库失败："))) << boxes.texts[1].toStdString();
   }
-  EXPECT_FALSE(ctx->store);
-  runs()->startIndex(false, false);
+  EXPECT_FALSE(store());
+  runs()->startIndex(app::RunKind::Manual);
   EXPECT_FALSE(runs()->busy());
   EXPECT_EQ(status(), q("索引库未打开，请重新启动程序"));
-  runs()->startIndex(true, true);
+  runs()->startIndex(app::RunKind::AutoFull);
   EXPECT_FALSE(runs()->busy());
   find<QComboBox>("queryCombo")->setEditText(q("正文"));
   find<QPushButton>("searchButton")->click();
@@ -318,7 +318,7 @@ TEST_F(RunsTest, AddingACustomFolder) {
   EXPECT_EQ(scope()->scopePrefix(), fresh);
   // Yes started a run over the new folder alone.
   ASSERT_TRUE(waitFor([&] { return idle(); }));
-  EXPECT_EQ(*ctx->store->Count(), 2);
+  EXPECT_EQ(*store()->Count(), 2);
   EXPECT_NE(log().find("开始索引（手动），目录：" + fresh + "\n"), std::string::npos);
 }
 
@@ -336,7 +336,7 @@ TEST_F(RunsTest, UpdaterRunsFirstThenOnNewDrives) {
     drives = {usb};
   }
   ASSERT_TRUE(waitFor([&] { return find<QComboBox>("dirCombo")->count() == 3; }));  // the new drive is listed
-  ASSERT_TRUE(waitFor([&] { return idle() && ctx->store->Count().value_or(0) == 2; }));
+  ASSERT_TRUE(waitFor([&] { return idle() && store()->Count().value_or(0) == 2; }));
   EXPECT_NE(log().find("开始索引（自动），目录：" + usb), std::string::npos);
 }
 
@@ -363,14 +363,14 @@ TEST_F(RunsTest, SavedFilesAreIndexedWhileWatchingAndWaitForARunInProgress) {
     return gate->entered;
   };
   auto indexed = [&](const std::string& rel) {
-    auto e = ctx->store->Existing();
+    auto e = store()->Existing();
     return e && e->count(dir.file(rel)) > 0;
   };
   runs()->startWatching(std::chrono::milliseconds(1000));
   ASSERT_TRUE(runs()->watchReady(std::chrono::seconds(30)));
 
   // Saved during a run: queued, and applied once the run has ended.
-  runs()->startIndex(false, false);
+  runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(runs()->busy());
   ASSERT_TRUE(waitFor(entered, 60000));  // the run's scan is over
   dir.write("docs/during.txt", "写在运行中");
@@ -418,7 +418,7 @@ TEST_F(RunsTest, LostEventsFallBackToARunAndTheWatchLimitIsLoggedOnce) {
   runs()->onChanges(lost);
   runs()->onChanges(lost);  // the second overflow waits for the run, the limit is not told again
   EXPECT_TRUE(runs()->busy());
-  ASSERT_TRUE(waitFor([&] { return idle() && ctx->store->Count().value_or(0) == 2; }, 60000));
+  ASSERT_TRUE(waitFor([&] { return idle() && store()->Count().value_or(0) == 2; }, 60000));
   EXPECT_EQ(occurrences(log(), "开始索引（自动），目录：" + priority[0]), 2) << log();
   EXPECT_EQ(occurrences(log(), "文件夹太多，系统不允许再监视更多文件夹"), 1) << log();
 }
