@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "store/bigram.h"
 #include "store/rows.h"
+#include "store/search/search.h"
 #include "store/sqlite.h"
 
 namespace store {
@@ -298,8 +299,10 @@ Status Store::Close() {
   return {};
 }
 
-std::vector<std::string> Store::expandTerms(std::string_view query) const {
-  return store::expandTerms(query, userSynonyms_);
+Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpts& opts) {
+  auto c = acquireRead();
+  if (!c) return std::unexpected(c.error());
+  return SearchIndex(*c, query, opts, userSynonyms_);
 }
 
 Result<detail::Conn> Store::acquire() {
@@ -388,14 +391,7 @@ Result<int64_t> Store::FillBigrams() {
 Result<std::string> Store::ContentOf(int64_t id) {
   auto c = acquireRead();
   if (!c) return std::unexpected(c.error());
-  auto st = c->prepared("SELECT content FROM files WHERE id=?");
-  if (!st) return std::unexpected(st.error());
-  sql::Using use(**st);
-  use->bind(1, id);
-  auto row = use->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return common::fail("content: no file with id " + std::to_string(id));
-  return std::string(use->text(0));
+  return ReadContent(*c, id);
 }
 
 Result<std::unordered_map<std::string, FileMeta>> Store::Existing() {

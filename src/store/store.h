@@ -121,11 +121,6 @@ class Store {
 
   [[gnu::format(printf, 2, 3)]] void logf(const char* fmt, ...) const;
 
-  common::Result<std::vector<Hit>> regexSearch(const std::string& query, const SearchOpts& opts);
-  common::Result<std::vector<Hit>> semanticSearch(const std::string& query,
-                                                  const SearchOpts& opts);
-  std::vector<std::string> expandTerms(std::string_view query) const;
-
   Store(sqlite3* db, std::string path, sqlite3* reader)
       : db_(db), path_(std::move(path)), separateReader_(reader != nullptr), rdb_(reader) {}
   static common::Result<std::unique_ptr<Store>> finishOpen(sqlite3* db, const std::string& path,
