@@ -36,7 +36,7 @@
 #include "app/window/result_model.h"
 #include "app/window/result_view.h"
 #include "store/store.h"
-#include "store/topup.h"
+#include "store/search/topup.h"
 
 namespace {
 

@@ -254,9 +254,9 @@ TEST(SearchTexts, OptionsAndCells) {
   EXPECT_EQ(app::modeForRow(2), store::SearchMode::Regex);
   EXPECT_EQ(app::modeForRow(3), store::SearchMode::Fts);
   EXPECT_EQ(app::modeForRow(4), store::SearchMode::Semantic);
-  EXPECT_EQ(app::scopeForRow(-1), "");
-  EXPECT_EQ(app::scopeForRow(1), "name");
-  EXPECT_EQ(app::scopeForRow(2), "content");
+  EXPECT_EQ(app::scopeForRow(-1), store::SearchScope::All);
+  EXPECT_EQ(app::scopeForRow(1), store::SearchScope::Name);
+  EXPECT_EQ(app::scopeForRow(2), store::SearchScope::Content);
 
   using platform::PathStyle;
   struct {

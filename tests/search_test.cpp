@@ -9,16 +9,11 @@
 #include <thread>
 
 #include "common/utf8.h"
-#include "store/bigram.h"
-#include "store/fts_terms.h"
-#include "store/phrase.h"
-#include "store/regex.h"
-#include "store/search.h"
+#include "store/search/fts_terms.h"
 #include "store/semantic.h"
-#include "store/snippet.h"
 #include "store/store.h"
-#include "store/synonyms.h"
-#include "store/topup.h"
+#include "store/search/topup.h"
+#include "cjk_corpus.h"
 #include "store_seed.h"
 #include "test_util.h"
 
@@ -56,7 +51,7 @@ class SearchTest : public ::testing::Test {
   store::SearchOpts mode(store::SearchMode m, const std::string& scope = "") {
     store::SearchOpts o;
     o.Mode = m;
-    o.Scope = scope;
+    o.Scope = *store::ParseSearchScope(scope);
     return o;
   }
 
@@ -172,6 +167,18 @@ TEST(SearchModes, NamesBothWays) {
   for (const char* bad : {"Normal", "fuzzy", " exact"}) EXPECT_FALSE(store::ParseSearchMode(bad));
 }
 
+TEST(SearchScopes, NamesBothWays) {
+  using store::SearchScope;
+  const std::vector<std::pair<std::string, SearchScope>> named{
+      {"all", SearchScope::All}, {"name", SearchScope::Name}, {"content", SearchScope::Content}};
+  for (const auto& [name, scope] : named) {
+    EXPECT_EQ(store::ParseSearchScope(name), scope) << name;
+    EXPECT_EQ(store::SearchScopeName(scope), name);
+  }
+  EXPECT_EQ(store::ParseSearchScope(""), SearchScope::All);
+  for (const char* bad : {"Name", "path", " content"}) EXPECT_FALSE(store::ParseSearchScope(bad));
+}
+
 TEST_F(SearchTest, RegexMode) {
   EXPECT_EQ(paths("invoice number 1\\d+"), V{});  // normal mode takes it literally
   EXPECT_EQ(paths("number 1\\d+", mode(store::SearchMode::Regex)), (V{"/d/old_docs/x.pdf"}));
@@ -247,243 +254,6 @@ TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
   EXPECT_EQ(t->added, 0);
 }
 
-// An exact-mode search that must succeed.
-std::vector<store::Hit> exactHits(store::Store& st, const std::string& q,
-                                  const std::string& scope = "",
-                                  const std::vector<std::string>& exts = {},
-                                  const std::string& folder = "") {
-  store::SearchOpts o;
-  o.Mode = store::SearchMode::Exact;
-  o.Scope = scope;
-  o.Exts = exts;
-  o.PathPrefix = folder;
-  auto r = st.Search(q, o);
-  EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
-  return r ? std::move(*r) : std::vector<store::Hit>{};
-}
-
-// Exact phrases in hard-wrapped text: white space of any kind where the
-// query has some, a line break between two CJK characters.
-TEST(ExactPhrase, FoundAcrossLineBreaksAndMarkedWhereFound) {
-  TempDir dir;
-  auto st = store::Store::Open(dir.file("index.db"));
-  ASSERT_TRUE(st);
-  testutil::seed(**st, {
-      {"/t/gpl.txt", "you must agree to\n   abide by these terms"},
-      {"/t/fox.txt", "the quick brown\nfox jumps over the    lazy dog"},
-      {"/t/zh.txt", "这是一个中文跨行测\n试句子，用来检验。"},
-      {"/t/zh-spaced.txt", "中文跨行测  试句子"},  // blanks inside a line are not a wrap
-      {"/t/tar.txt", "smbtar and -days-start; tar 档案文件管理程序的 GNU 版本"},
-      {"/t/pkg.txt", "Additional package suggestions. The package management tools"},
-  });
-  auto exact = [&](const std::string& q, const std::string& scope = "") {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (auto& h : exactHits(**st, q, scope)) out.emplace_back(h.Path, h.Snippet);
-    return out;
-  };
-  using P = std::vector<std::pair<std::string, std::string>>;
-  struct {
-    const char* query;
-    P want;
-  } cases[] = {
-      {"we agree to abide by", {}},
-      {"agree to abide by", {{"/t/gpl.txt", "you must [agree to abide by] these terms"}}},
-      {"brown fox", {{"/t/fox.txt", "the quick [brown fox] jumps over the lazy dog"}}},
-      {"over the lazy", {{"/t/fox.txt", "the quick brown fox jumps [over the lazy] dog"}}},
-      {"中文跨行测试句子", {{"/t/zh.txt", "这是一个[中文跨行测 试句子]，用来检验。"}}},
-      {"文跨行测试句", {{"/t/zh.txt", "这是一个中[文跨行测 试句]子，用来检验。"}}},
-      {"tar 档案文件管理程序的 GNU 版本",
-       {{"/t/tar.txt", "smbtar and -days-start; [tar 档案文件管理程序的 GNU 版本]"}}},
-      {"package management",
-       {{"/t/pkg.txt", "...al package suggestions. The [package management] tools"}}},
-      {"BROWN FOX", {{"/t/fox.txt", "the quick [brown fox] jumps over the lazy dog"}}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(exact(c.query), c.want) << c.query;
-  // The scope still holds: the wrapped phrase is in the content only.
-  EXPECT_EQ(exact("brown fox", "name"), P{});
-  EXPECT_EQ(exact("brown fox", "content").size(), 1u);
-}
-
-// Chinese words wrapped into pieces too short for the trigram index are
-// found through the side index of short terms, in the scope and folders
-// asked for; while that index is still being filled they are not.
-TEST(ExactPhrase, ShortWrappedPiecesThroughTheSideIndex) {
-  TempDir dir;
-  auto st = store::Store::Open(dir.file("index.db"));
-  ASSERT_TRUE(st);
-  testutil::seed(**st, {
-      {"/t/a.txt", "这是测试\n句子。"},
-      {"/t/b.md", "检验跨行\n  测试的办法"},
-      {"/t/c.txt", "测\r\n试句"},
-      {"/u/d.txt", "他说测试　\n　句子"},
-      {"/t/e.txt", "测试 句子，测试句"},  // blanks inside a line are not a wrap
-  });
-  auto exact = [&](const std::string& q, const std::string& scope = "",
-                   const std::vector<std::string>& exts = {}, const std::string& folder = "") {
-    std::vector<std::string> out;
-    for (auto& h : exactHits(**st, q, scope, exts, folder)) out.push_back(h.Path);
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  using V = std::vector<std::string>;
-  struct {
-    const char* query;
-    const char* scope;
-    V exts;
-    const char* folder;
-    V want;
-  } cases[] = {
-      {"测试句子", "", {}, "", {"/t/a.txt", "/u/d.txt"}},
-      {"跨行测试", "", {}, "", {"/t/b.md"}},
-      {"测试句", "", {}, "", {"/t/a.txt", "/t/c.txt", "/t/e.txt", "/u/d.txt"}},
-      {"测试", "", {}, "", {"/t/a.txt", "/t/b.md", "/t/c.txt", "/t/e.txt", "/u/d.txt"}},
-      {"测试句子", "name", {}, "", {}},
-      {"测试句子", "content", {".txt"}, "/u/", {"/u/d.txt"}},
-      {"测试句子", "", {".md"}, "", {}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(exact(c.query, c.scope, c.exts, c.folder), c.want) << c.query << " " << c.scope;
-  }
-  // Until the side index covers every row, only the trigram index narrows.
-  ASSERT_TRUE((*st)->ExecForTesting("UPDATE bigram_fill SET upto=0"));
-  EXPECT_EQ(exact("测试句子"), V{});
-  EXPECT_EQ(exact("跨行测试"), V{});
-}
-
-// The index narrows wrapped phrases to the files that could hold them; the
-// pattern decides. Over a corpus with every kind of wrap, the search finds
-// exactly the files the pattern finds in a scan of them all.
-TEST(ExactPhrase, SameFilesAsAScanWithThePattern) {
-  TempDir dir;
-  auto st = store::Store::Open(dir.file("index.db"));
-  ASSERT_TRUE(st);
-  const std::vector<std::string> words{"brown", "fox", "over", "the", "lazy", "a", "by",
-                                       "OVER", "x", "测试", "句子", "中文跨行", "文", "档案文件"};
-  const std::vector<std::string> gaps{" ", " ", " ", "  ", "\n", " \n  ", "\t", "\r\n",
-                                      "\u3000", "\u00a0", "\u2003", " \u3000"};
-  const std::vector<std::string> wraps{"", "", "", "\n", "  \n", "\r\n\u3000", "\n\t"};
-  std::mt19937 rng(17);
-  auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
-  auto isCjk = [](const std::string& w) { return static_cast<unsigned char>(w[0]) >= 0xE0; };
-  // Each text as stored, and as typed: words with one blank between
-  // Latin ones and none between CJK ones.
-  std::vector<testutil::Doc> docs;
-  std::vector<std::vector<std::string>> typed;
-  for (int d = 0; d < 80; ++d) {
-    std::string text;
-    std::vector<std::string> ws;
-    // Between CJK characters, a line break at most once in a run of them,
-    // as hard-wrapped text has it.
-    bool wrapped = false;
-    auto wrap = [&] {
-      std::string w = wrapped ? "" : pick(wraps);
-      wrapped = wrapped || !w.empty();
-      return w;
-    };
-    for (int i = 0, n = 3 + static_cast<int>(rng() % 8); i < n; ++i) {
-      const std::string w = pick(words);
-      if (!ws.empty() && isCjk(ws.back()) && isCjk(w)) {
-        text += wrap();
-      } else if (!ws.empty()) {
-        text += pick(gaps);
-        wrapped = false;
-      }
-      for (size_t k = 0; k < w.size(); k += isCjk(w) ? 3 : w.size()) {
-        if (k > 0) text += wrap();
-        text += w.substr(k, isCjk(w) ? 3 : w.size());
-      }
-      ws.push_back(w);
-    }
-    docs.push_back({"/c/" + std::to_string(d) + (d % 3 ? ".txt" : ".md"), text});
-    typed.push_back(ws);
-  }
-  testutil::seed(**st, docs);
-  std::vector<std::string> queries{"测\n试", "brown  fox", "a  by", "文跨行", "试句",
-                                   "行档案", "x 测试", "测试 a", "by 文 x"};
-  for (int i = 0; i < 150; ++i) {
-    const auto& ws = typed[rng() % typed.size()];
-    const size_t from = rng() % ws.size(), to = std::min(ws.size(), from + 1 + rng() % 3);
-    std::string q;
-    for (size_t k = from; k < to; ++k) {
-      if (k > from && !(isCjk(ws[k - 1]) && isCjk(ws[k]))) q += ' ';
-      q += ws[k];
-    }
-    queries.push_back(q);
-  }
-  for (const auto& q : queries) {
-    // Short Latin words alone are beyond the indexes; such phrases are
-    // found only as typed.
-    bool narrows = false;
-    for (const auto& w : store::splitFields(q)) narrows = narrows || w.size() >= 3;
-    if (!narrows) continue;
-    const auto re = store::CompileRegex(store::buildPhraseQuery(q, "").pattern, nullptr);
-    ASSERT_TRUE(re) << q;
-    for (const bool md : {false, true}) {
-      store::SearchOpts o;
-      o.Mode = store::SearchMode::Exact;
-      o.Scope = "content";
-      if (md) o.Exts = {".md"};
-      auto r = (*st)->Search(q, o);
-      ASSERT_TRUE(r) << q << ": " << r.error().message;
-      std::set<std::string> got, want;
-      for (const auto& h : *r) got.insert(h.Path);
-      for (const auto& doc : docs) {
-        if ((!md || doc.path.ends_with(".md")) && RE2::PartialMatch(doc.content, *re)) {
-          want.insert(doc.path);
-        }
-      }
-      EXPECT_EQ(got, want) << q << (md ? " in .md" : "");
-    }
-  }
-}
-
-// A wrapped phrase differs from the typed one in some white space: only
-// files with white space other than the query's own beside its words are
-// read. Where a word is too short to tell, any file near the words is.
-TEST(ExactPhrase, CandidatesNeedOtherWhiteSpace) {
-  struct {
-    const char* query;
-    const char* trigram;  // among the candidates' terms, or none
-  } cases[] = {
-      {"brown fox", "\"wn\n\""},
-      {"brown fox", "\"n \t\""},
-      {"中文跨行测试", "\"中文\n\""},
-      {"a fox", "\"\tfo\""},
-      {"a b", nullptr},
-      {"over the  lazy", nullptr},
-  };
-  for (const auto& c : cases) {
-    const auto q = store::buildPhraseQuery(c.query, "");
-    const bool has = q.otherSpace.find(c.trigram ? c.trigram : "\"") != std::string::npos;
-    EXPECT_EQ(has, c.trigram != nullptr) << c.query << ": " << q.otherSpace;
-  }
-}
-
-TEST(Snippet, MakeAndAround) {
-  const std::string text = "The first line\nhas a Report inside it and then goes on for quite a while more text";
-  EXPECT_EQ(store::makeSnippet(text, {"missing", "report"}),
-            "The first line has a [Report] inside it and then goes on ...");
-  EXPECT_EQ(store::makeSnippet("short text", {"zzz"}), "short text...");
-  const std::string longText(100, 'x');
-  EXPECT_EQ(store::makeSnippet(longText + "中文", {"中"}),
-            "..." + std::string(28, 'x') + "[中]文");
-  EXPECT_EQ(store::makeSnippet(longText, {"q"}), std::string(60, 'x') + "...");
-  EXPECT_EQ(store::snippetAround("abc中文def", 3, 9), "abc[中文]def");
-  EXPECT_EQ(store::snippetAround(longText + "!" + longText, 100, 101),
-            "..." + std::string(28, 'x') + "[!]" + std::string(28, 'x') + "...");
-}
-
-TEST(FtsPhrase, QuotesAndScopes) {
-  EXPECT_EQ(store::ftsPhrase("a\"b", ""), "\"a\"\"b\"");
-  EXPECT_EQ(store::ftsPhrase("x", "name"), "name : \"x\"");
-  EXPECT_EQ(store::ftsPhrase("x", "content"), "content : \"x\"");
-  EXPECT_EQ(store::likeEscape("a\\b%c_d"), "a\\\\b\\%c\\_d");
-}
-
-}  // namespace
-
-namespace {
-
 // Without the whole texts, every mode returns the same hits and snippets,
 // and one text comes back by its id.
 TEST_F(SearchTest, HitsWithoutContentKeepSnippetsAndLoadByID) {
@@ -512,93 +282,8 @@ TEST_F(SearchTest, HitsWithoutContentKeepSnippetsAndLoadByID) {
   EXPECT_EQ(missing.error().message, "content: no file with id 987654");
 }
 
-}  // namespace
-
-namespace {
-
-TEST(Bigram, Tokens) {
-  struct Case {
-    const char* text;
-    bool query;
-    std::vector<std::string> tokens;
-  };
-  const std::vector<Case> cases{
-      {"合同abc发票", false, {"合同", "同", "发票", "票"}},
-      {"合同", true, {"合同"}},
-      {"采购合同", true, {"采购", "购合", "合同"}},
-      {"中", false, {"中"}},
-      {"中", true, {"中"}},
-      {"a中b", false, {"中"}},
-      {"Report 2024: a-b, (ok)!", false, {}},
-      {"", false, {}},
-      {"ＡＢＣ中文，日本。", false, {"中文", "文", "日本", "本"}},  // full-width forms split runs
-      {"价格300元", false, {"价格", "格", "元"}},
-      {"𠀀𠀁x𪚥", false, {"𠀀𠀁", "𠀁", "𪚥"}},  // beyond the basic plane
-      {"カタカナ", false, {"カタ", "タカ", "カナ", "ナ"}},
-      {"ひらがな", true, {"ひら", "らが", "がな"}},
-      {"서울 지사", false, {"서울", "울", "지사", "사"}},
-      {"人々", false, {"人々", "々"}},
-      {"\xff合\xe5同", false, {"合", "同"}},  // invalid bytes end a run
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> got;
-    for (const auto& t : store::bigramTokens(c.text, c.query)) got.push_back(t.text);
-    EXPECT_EQ(got, c.tokens) << c.text << (c.query ? " (query)" : "");
-  }
-  const auto t = store::bigramTokens("ab合同", false);
-  ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(t[0].start, 2);
-  EXPECT_EQ(t[0].end, 8);
-  EXPECT_EQ(t[1].start, 5);
-  EXPECT_EQ(t[1].end, 8);
-
-  for (const char* yes : {"合同", "合", "𪚥", "カナ", "서울", "ｶﾀ"}) EXPECT_TRUE(store::isBigramTerm(yes)) << yes;
-  for (const char* no : {"", "UI", "3D", "A股", "合同书", "Ａ", "，", "合 "}) {
-    EXPECT_FALSE(store::isBigramTerm(no)) << no;
-  }
-}
-
 // Short CJK terms answered by the side index give exactly what the
 // substring scan gives, over real Chinese, Japanese and Korean lines.
-class ShortTermEquality : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto s = store::Store::Open(dir_.file("index.db"));
-    ASSERT_TRUE(s);
-    st_ = std::move(*s);
-    std::vector<std::string> lines;
-    std::istringstream in(testutil::readFile(testutil::fixture("zh/lines.txt")));
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    ASSERT_GE(lines.size(), 60u);
-    const char* exts[] = {".txt", ".docx", ".md"};
-    std::vector<testutil::Doc> docs;
-    const size_t n = lines.size();
-    for (size_t i = 0; i < 2 * n; ++i) {
-      const std::string name = common::firstChars(lines[(i * 11) % n], 4 + i % 3);
-      const std::string path = std::string(i % 2 ? "/zh/a/" : "/zh/b/") + std::to_string(i) +
-                               name + exts[i % 3];
-      docs.push_back({path, lines[i % n] + "\n" + lines[(i * 7 + 3) % n] + "\n" +
-                                lines[(i * 13 + 5) % n]});
-    }
-    testutil::seed(*st_, docs);
-    lines_ = std::move(lines);
-  }
-
-  std::vector<std::string> run(const std::string& q, const store::SearchOpts& o) {
-    auto r = st_->Search(q, o);
-    EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
-    std::vector<std::string> out;
-    if (r) {
-      for (auto& h : *r) out.push_back(h.Path + "|" + h.Snippet);
-    }
-    return out;
-  }
-
-  TempDir dir_;
-  std::unique_ptr<store::Store> st_;
-  std::vector<std::string> lines_;
-};
-
 TEST_F(ShortTermEquality, SameHitsAsTheScan) {
   std::vector<std::string> queries{"合同", "发票", "工资", "报告", "盘点", "合", "同", "々",
                                    "人人", "𠀀𠀁", "𪚥", "見積", "の", "서울", "계", "ｶﾀ",
@@ -623,7 +308,7 @@ TEST_F(ShortTermEquality, SameHitsAsTheScan) {
     for (const char* scope : {"", "name", "content"}) {
       store::SearchOpts o;
       o.Mode = mode;
-      o.Scope = scope;
+      o.Scope = *store::ParseSearchScope(scope);
       variants.push_back(o);
     }
   }
@@ -649,67 +334,9 @@ TEST_F(ShortTermEquality, SameHitsAsTheScan) {
   size_t k = 0;
   for (const auto& q : queries) {
     for (const auto& o : variants) {
-      EXPECT_EQ(run(q, o), indexed[k]) << q << " scope=" << o.Scope << " mode="
+      EXPECT_EQ(run(q, o), indexed[k]) << q << " scope=" << store::SearchScopeName(o.Scope) << " mode="
                                        << static_cast<int>(o.Mode) << " limit=" << o.Limit;
       ++k;
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Regular expressions narrowed through the trigram index find exactly the
-// rows a match over every row finds.
-TEST_F(ShortTermEquality, RegexPrefilterKeepsTheHits) {
-  testutil::seed(*st_, {{"/en/inventory-check.txt", "Inventory-Check SC-00012345 done\nnext line"},
-                        {"/en/b.txt", "inventory-check list\nSC-0001234x"},
-                        {"/en/c.txt", "INVENTORY check, sc-00012349"},
-                        {"/en/kelvin.txt", "\u212Aelvin scale and ſome long s"}});
-  struct Case {
-    const char* pattern;
-    bool narrowed;  // whether the index narrows it
-  };
-  const std::vector<Case> cases{
-      {"SC-0001234[0-9]", true},     {"inventory-check", true},
-      {"(?i)inventory-check", true}, {"(?i)sc-0001234\\d", true},
-      {"合同|发票", false},          {"(合同|发票)编号", true},
-      {"供应商.*报价", true},         {"(?i)kelvin", true},
-      {"(?i)some", true},            {"txt\\n甲方", false},
-      {"docx\\n", false},            {"^采购", false},
-      {"合同", false},               {"[0-9]+", false},
-      {"", false},                   {"a|bcd", false},
-      {"(?s)check.next", true},
-  };
-  std::vector<std::pair<std::string, std::string>> rows;  // every name and text
-  {
-    auto all = st_->Search("", {.Limit = 100000, .Mode = store::SearchMode::Regex});
-    ASSERT_TRUE(all);
-    for (const auto& h : *all) rows.emplace_back(h.Name, h.Content);
-  }
-  for (const auto& c : cases) {
-    EXPECT_EQ(!store::RegexPrefilter(c.pattern, "").empty(), c.narrowed) << c.pattern;
-    RE2 re(c.pattern);
-    ASSERT_TRUE(re.ok()) << c.pattern;
-    for (const char* scope : {"", "name", "content"}) {
-      std::multiset<std::string> expected;
-      // With both scopes, the name and the content each on its own.
-      const bool inName = std::string(scope) != "content", inContent = std::string(scope) != "name";
-      for (const auto& [name, content] : rows) {
-        if ((inName && RE2::PartialMatch(name, re)) || (inContent && RE2::PartialMatch(content, re))) {
-          expected.insert(name);
-        }
-      }
-      std::multiset<std::string> got;
-      store::SearchOpts o;
-      o.Mode = store::SearchMode::Regex;
-      o.Scope = scope;
-      o.Limit = 100000;
-      auto r = st_->Search(c.pattern, o);
-      ASSERT_TRUE(r) << c.pattern;
-      for (const auto& h : *r) got.insert(h.Name);
-      EXPECT_EQ(got, expected) << c.pattern << " scope=" << scope;
     }
   }
 }

@@ -65,8 +65,8 @@ TEST(Semantic, ChunksKeptForLongFiles) {
 }
 
 TEST(Semantic, BlobLayoutAndTruncation) {
-  store::sparseVec a{{300, 0.6f}, {5, 0.8f}};
-  store::sparseVec b{{7, 1.0f}};
+  store::SparseVec a{{300, 0.6f}, {5, 0.8f}};
+  store::SparseVec b{{7, 1.0f}};
   std::string blob = store::encodeVecs({a, b});
   ASSERT_EQ(blob.size(), 1u + (1 + 12) + (1 + 6));
   EXPECT_EQ(blob[0], 2);
@@ -88,7 +88,7 @@ TEST(Semantic, BlobLayoutAndTruncation) {
 TEST(Semantic, ScoreIsBestPlusSecond) {
   std::vector<float> q(store::kVecDims, 0.0f);
   q[5] = 1.0f;
-  store::sparseVec one{{5, 0.5f}}, two{{5, 0.25f}}, none{{9, 1.0f}};
+  store::SparseVec one{{5, 0.5f}}, two{{5, 0.25f}}, none{{9, 1.0f}};
   EXPECT_NEAR(store::scoreVecs(q, store::encodeVecs({one})), 0.8 * 0.5, 1e-9);
   EXPECT_NEAR(store::scoreVecs(q, store::encodeVecs({two, one, none})), 0.8 * 0.5 + 0.2 * 0.25,
               1e-9);

@@ -461,7 +461,7 @@ TEST(ShortTermIndex, IndexFromBeforeIsUpgradedByTheNextRun) {
   auto s = openIn(dir);
   EXPECT_EQ(testutil::queryInt(db, "SELECT upto FROM bigram_fill").value_or(-1), 0);
   const auto scanned = pathsOf(*s, "合同", {.Limit = 2000});
-  const auto scannedName = pathsOf(*s, "报告", {.Limit = 2000, .Scope = "name"});
+  const auto scannedName = pathsOf(*s, "报告", {.Limit = 2000, .Scope = store::SearchScope::Name});
   EXPECT_EQ(scanned.size(), 120u);
   EXPECT_EQ(scannedName.size(), 400u);
 
@@ -477,7 +477,7 @@ TEST(ShortTermIndex, IndexFromBeforeIsUpgradedByTheNextRun) {
   expected.push_back(tree.file("new.txt"));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(pathsOf(*s, "合同", {.Limit = 2000}), expected);
-  EXPECT_EQ(pathsOf(*s, "报告", {.Limit = 2000, .Scope = "name"}), scannedName);
+  EXPECT_EQ(pathsOf(*s, "报告", {.Limit = 2000, .Scope = store::SearchScope::Name}), scannedName);
   auto again = s->FillBigrams();
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, 0);

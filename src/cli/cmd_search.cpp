@@ -6,7 +6,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "store/store.h"
-#include "store/topup.h"
+#include "store/search/topup.h"
 
 namespace cli {
 namespace {
@@ -47,11 +47,9 @@ int runSearch(const std::vector<std::string>& args) {
   if (!parsed) return usageError("--mode must be normal, exact, regex, fts or semantic");
   opts.Mode = *parsed;
   const std::string scope = p->value("scope").value_or("all");
-  if (scope == "name" || scope == "content") {
-    opts.Scope = scope;
-  } else if (scope != "all") {
-    return usageError("--scope must be all, name or content");
-  }
+  const auto parsedScope = scope.empty() ? std::nullopt : store::ParseSearchScope(scope);
+  if (!parsedScope) return usageError("--scope must be all, name or content");
+  opts.Scope = *parsedScope;
   if (auto t = p->value("type")) {
     for (auto& e : splitList(*t)) {
       for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -59,7 +57,7 @@ int runSearch(const std::vector<std::string>& args) {
     }
   }
   opts.PathPrefix = p->value("dir").value_or("");
-  opts.Limit = 500;
+  opts.Limit = store::kSearchLimit;
   if (auto l = p->value("limit")) {
     try {
       opts.Limit = std::stoi(*l);
@@ -78,7 +76,7 @@ int runSearch(const std::vector<std::string>& args) {
   // Related files are found by their text, so a search of names alone is
   // never topped up with them.
   common::Result<store::SearchResult> r = store::SearchResult{};
-  if (opts.Scope == "name") {
+  if (opts.Scope == store::SearchScope::Name) {
     auto plain = (*st)->Search(query, opts);
     if (plain) r->hits = std::move(*plain);
     else r = std::unexpected(plain.error());

@@ -27,6 +27,9 @@ struct Hit : FileMeta {
   double Score = 0;     // similarity of a semantic hit, else 0
 };
 
+// Most hits a search returns unless asked for another number.
+inline constexpr int kSearchLimit = 500;
+
 enum class SearchMode { Normal, Exact, Regex, Fts, Semantic };
 
 inline constexpr std::array<std::pair<SearchMode, std::string_view>, 5> kSearchModeNames{{
@@ -37,27 +40,61 @@ inline constexpr std::array<std::pair<SearchMode, std::string_view>, 5> kSearchM
     {SearchMode::Semantic, "semantic"},
 }};
 
-// The mode a user or a script names; "" is the normal mode too.
-constexpr std::optional<SearchMode> ParseSearchMode(std::string_view name) {
-  if (name.empty()) return SearchMode::Normal;
-  for (const auto& [mode, n] : kSearchModeNames) {
-    if (n == name) return mode;
+// Where a query is looked for: the file name, the text, or both.
+enum class SearchScope { All, Name, Content };
+
+inline constexpr std::array<std::pair<SearchScope, std::string_view>, 3> kSearchScopeNames{{
+    {SearchScope::All, "all"},
+    {SearchScope::Name, "name"},
+    {SearchScope::Content, "content"},
+}};
+
+namespace detail {
+
+template <class E, size_t N>
+constexpr std::optional<E> valueNamed(const std::array<std::pair<E, std::string_view>, N>& names,
+                                      std::string_view name) {
+  if (name.empty()) return names[0].first;
+  for (const auto& [value, n] : names) {
+    if (n == name) return value;
   }
   return std::nullopt;
 }
 
-constexpr std::string_view SearchModeName(SearchMode mode) {
-  for (const auto& [m, n] : kSearchModeNames) {
-    if (m == mode) return n;
+template <class E, size_t N>
+constexpr std::string_view nameOf(const std::array<std::pair<E, std::string_view>, N>& names,
+                                  E value) {
+  for (const auto& [v, n] : names) {
+    if (v == value) return n;
   }
-  return "normal";
+  return names[0].second;
+}
+
+}  // namespace detail
+
+// The mode a user or a script names; "" is the normal mode too.
+constexpr std::optional<SearchMode> ParseSearchMode(std::string_view name) {
+  return detail::valueNamed(kSearchModeNames, name);
+}
+
+constexpr std::string_view SearchModeName(SearchMode mode) {
+  return detail::nameOf(kSearchModeNames, mode);
+}
+
+// The scope a user or a script names; "" is all of a file too.
+constexpr std::optional<SearchScope> ParseSearchScope(std::string_view name) {
+  return detail::valueNamed(kSearchScopeNames, name);
+}
+
+constexpr std::string_view SearchScopeName(SearchScope scope) {
+  return detail::nameOf(kSearchScopeNames, scope);
 }
 
 struct SearchOpts {
-  int Limit = 0;                  // 0 or less: 500
+  int Limit = 0;                  // 0 or less: kSearchLimit
   std::vector<std::string> Exts;  // lower case with dot; empty keeps all
   std::string PathPrefix;         // empty keeps all
-  std::string Scope;              // "name", "content", or empty for both
+  SearchScope Scope = SearchScope::All;
   SearchMode Mode = SearchMode::Normal;
   // Fill Hit.Content. Lists of hundreds of hits need only the snippets and
   // load one text by id (Store::ContentOf) when it is shown.

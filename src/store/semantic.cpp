@@ -113,7 +113,7 @@ std::unordered_map<std::string, double> gramWeights(std::string_view text) {
   return w;
 }
 
-std::optional<sparseVec> vectorize(std::string_view text) {
+std::optional<SparseVec> vectorize(std::string_view text) {
   const auto grams = gramWeights(text);
   if (grams.empty()) return std::nullopt;
   std::unordered_map<uint32_t, double> dims;
@@ -135,7 +135,7 @@ std::optional<sparseVec> vectorize(std::string_view text) {
   for (const auto& e : ranked) norm += e.v * e.v;
   norm = std::sqrt(norm);
   if (norm == 0) return std::nullopt;
-  sparseVec v;
+  SparseVec v;
   for (const auto& e : ranked) v[e.d] = static_cast<float>(e.v / norm);
   return v;
 }
@@ -150,7 +150,7 @@ std::vector<size_t> keptChunks(size_t n) {
   return idx;
 }
 
-std::vector<sparseVec> fileVectors(std::string_view name, std::string_view content) {
+std::vector<SparseVec> fileVectors(std::string_view name, std::string_view content) {
   // Byte offsets of every kChunkChars-th character.
   std::vector<size_t> starts{0};
   size_t chars = 0;
@@ -160,12 +160,12 @@ std::vector<sparseVec> fileVectors(std::string_view name, std::string_view conte
     ++chars;
   }
   const size_t n = starts.size();
-  std::vector<sparseVec> out;
+  std::vector<SparseVec> out;
   bool first = true;
   for (size_t k : keptChunks(n)) {
     size_t end = k + 1 < n ? starts[k + 1] : content.size();
     std::string_view chunk = content.substr(starts[k], end - starts[k]);
-    std::optional<sparseVec> v;
+    std::optional<SparseVec> v;
     if (first) {
       std::string text;
       text.reserve(name.size() * 2 + 2 + chunk.size());
@@ -183,13 +183,13 @@ std::vector<sparseVec> fileVectors(std::string_view name, std::string_view conte
   return out;
 }
 
-std::string encodeVecs(const std::vector<sparseVec>& vecs) {
+std::string encodeVecs(const std::vector<SparseVec>& vecs) {
   const size_t nv = std::min(vecs.size(), kMaxChunks);
   std::string b;
   b.reserve(1 + nv * (1 + kVecKeep * 6));
   b += static_cast<char>(nv);
   for (size_t k = 0; k < nv; ++k) {
-    const sparseVec& v = vecs[k];
+    const SparseVec& v = vecs[k];
     const size_t m = std::min(v.size(), kVecKeep);
     b += static_cast<char>(m);
     size_t written = 0;
@@ -229,10 +229,10 @@ uint32_t readDim(const char* p) {
 
 }  // namespace
 
-std::vector<sparseVec> decodeVecs(std::string_view blob) {
-  std::vector<sparseVec> out;
+std::vector<SparseVec> decodeVecs(std::string_view blob) {
+  std::vector<SparseVec> out;
   forEachRecord(blob, [&](const char* p, size_t m) {
-    sparseVec v;
+    SparseVec v;
     for (size_t e = 0; e < m; ++e, p += 6) v[readDim(p)] = readF32(p + 2);
     out.push_back(std::move(v));
   });

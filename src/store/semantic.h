@@ -19,17 +19,17 @@ inline constexpr size_t kMaxChunks = 10;
 inline constexpr double kMinScore = 0.06;
 
 // Dimension to weight; at most kVecKeep entries, unit length.
-using sparseVec = std::map<uint32_t, float>;
+using SparseVec = std::map<uint32_t, float>;
 
 std::unordered_map<std::string, double> gramWeights(std::string_view text);
-std::optional<sparseVec> vectorize(std::string_view text);
-std::vector<sparseVec> fileVectors(std::string_view name, std::string_view content);
+std::optional<SparseVec> vectorize(std::string_view text);
+std::vector<SparseVec> fileVectors(std::string_view name, std::string_view content);
 
 // The kept chunk indices for n chunks (all of them when n <= 10).
 std::vector<size_t> keptChunks(size_t n);
 
-std::string encodeVecs(const std::vector<sparseVec>& vecs);
-std::vector<sparseVec> decodeVecs(std::string_view blob);
+std::string encodeVecs(const std::vector<SparseVec>& vecs);
+std::vector<SparseVec> decodeVecs(std::string_view blob);
 
 // 0.8 x best + 0.2 x second-best cosine of the query against a file's vectors.
 // query is dense (kVecDims weights).

@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "store/indexing/backfill.h"
+#include "store/search/search.h"
 #include "store/sqlite.h"
 
 namespace store {
@@ -32,8 +33,10 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& path, OpenMode mod
 
 Status Store::Close() { return db_->Close(); }
 
-std::vector<std::string> Store::expandTerms(std::string_view query) const {
-  return store::expandTerms(query, userSynonyms_);
+Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpts& opts) {
+  auto c = db_->acquireRead();
+  if (!c) return std::unexpected(c.error());
+  return SearchIndex(*c, query, opts, userSynonyms_);
 }
 
 Result<int64_t> Store::Count() {
@@ -55,14 +58,7 @@ RunOutcome Store::IndexPaths(const std::vector<std::string>& paths, const IndexO
 Result<std::string> Store::ContentOf(int64_t id) {
   auto c = db_->acquireRead();
   if (!c) return std::unexpected(c.error());
-  auto st = c->prepared("SELECT content FROM files WHERE id=?");
-  if (!st) return std::unexpected(st.error());
-  sql::Using use(**st);
-  use->bind(1, id);
-  auto row = use->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return common::fail("content: no file with id " + std::to_string(id));
-  return std::string(use->text(0));
+  return ReadContent(*c, id);
 }
 
 Result<int64_t> Store::FillBigrams() { return store::FillBigrams(*db_); }

@@ -64,11 +64,6 @@ class Store {
   Database& database() { return *db_; }
 
  private:
-  common::Result<std::vector<Hit>> regexSearch(const std::string& query, const SearchOpts& opts);
-  common::Result<std::vector<Hit>> semanticSearch(const std::string& query,
-                                                  const SearchOpts& opts);
-  std::vector<std::string> expandTerms(std::string_view query) const;
-
   Store(std::unique_ptr<Database> db, SynonymGroups userSynonyms)
       : db_(std::move(db)), userSynonyms_(std::move(userSynonyms)) {}
 

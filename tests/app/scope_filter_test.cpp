@@ -49,14 +49,15 @@ TEST_F(ScopeFilterTest, EntriesPrefixesAndFields) {
     dirCombo()->setCurrentIndex(c.row);
     EXPECT_EQ(filter.scopePrefix(), c.prefix) << c.row;
   }
-  const char* fields[] = {"", "name", "content"};
+  const store::SearchScope fields[] = {store::SearchScope::All, store::SearchScope::Name,
+                                       store::SearchScope::Content};
   for (int row = 0; row < 3; ++row) {
     fieldCombo()->setCurrentIndex(row);
     EXPECT_EQ(filter.field(), fields[row]) << row;
   }
   filter.reset();
   EXPECT_EQ(filter.scopePrefix(), "");
-  EXPECT_EQ(filter.field(), "");
+  EXPECT_EQ(filter.field(), store::SearchScope::All);
 }
 
 TEST_F(ScopeFilterTest, ChoosingTheLastEntryPicksAFolderOnce) {

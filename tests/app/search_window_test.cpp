@@ -161,7 +161,7 @@ TEST_F(SearchWindowTest, OptionsFromTheSearchBar) {
   find<QComboBox>("fieldCombo")->setCurrentIndex(2);
   EXPECT_EQ(find<app::SearchBar>("searchBar")->mode(), store::SearchMode::Fts);
   auto* scope = find<app::ScopeFilter>("scopeFilter");
-  EXPECT_EQ(scope->field(), "content");
+  EXPECT_EQ(scope->field(), store::SearchScope::Content);
   EXPECT_EQ(scope->scopePrefix(), "");
 }
 

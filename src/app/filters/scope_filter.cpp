@@ -62,7 +62,7 @@ std::string ScopeFilter::scopePrefix() const {
   return {};
 }
 
-std::string ScopeFilter::field() const { return scopeForRow(fieldCombo_->currentIndex()); }
+store::SearchScope ScopeFilter::field() const { return scopeForRow(fieldCombo_->currentIndex()); }
 
 void ScopeFilter::reset() {
   dirCombo_->setCurrentIndex(0);

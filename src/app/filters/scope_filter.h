@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/records.h"
+
 class QComboBox;
 class QLabel;
 class QStringListModel;
@@ -32,7 +34,7 @@ class ScopeFilter : public QWidget {
   // The chosen folder; empty for all.
   std::string scopePrefix() const;
   // The name/content choice as the store takes it.
-  std::string field() const;
+  store::SearchScope field() const;
   // Back to all folders, names and contents.
   void reset();
   bool anyListOpen() const;

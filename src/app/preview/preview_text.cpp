@@ -6,7 +6,7 @@
 
 #include "common/utf8.h"
 #include "extract/formats.h"
-#include "store/regex.h"
+#include "store/search/regex.h"
 
 namespace app::preview {
 

@@ -5,7 +5,7 @@
 #include "app/shell/search_texts.h"
 #include "app/window/result_model.h"
 #include "common/fault_guard.h"
-#include "store/fts_terms.h"
+#include "store/search/fts_terms.h"
 #include "store/store.h"
 
 namespace app {

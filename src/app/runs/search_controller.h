@@ -9,7 +9,7 @@
 
 #include "common/error.h"
 #include "store/records.h"
-#include "store/topup.h"
+#include "store/search/topup.h"
 
 namespace app {
 

@@ -25,11 +25,11 @@ store::SearchMode modeForRow(int row) {
   }
 }
 
-std::string scopeForRow(int row) {
+store::SearchScope scopeForRow(int row) {
   switch (row) {
-    case 1: return "name";
-    case 2: return "content";
-    default: return "";
+    case 1: return store::SearchScope::Name;
+    case 2: return store::SearchScope::Content;
+    default: return store::SearchScope::All;
   }
 }
 

@@ -11,7 +11,6 @@
 namespace app {
 
 inline constexpr size_t kHistoryMax = 20;
-inline constexpr int kSearchLimit = 500;
 
 // query first, then the old entries not byte-for-byte equal to it, at most 20.
 std::vector<std::string> pushedHistory(const std::vector<std::string>& old,
@@ -20,7 +19,7 @@ std::vector<std::string> pushedHistory(const std::vector<std::string>& old,
 // Mode and scope of SearchOpts from the rows of modeCombo and fieldCombo
 // (-1 for no selection).
 store::SearchMode modeForRow(int row);
-std::string scopeForRow(int row);
+store::SearchScope scopeForRow(int row);
 
 // "返回 %d 个结果，耗时 %.3f 秒，搜索完成。" with the limit text and the note.
 std::string searchDoneText(size_t hits, int limit, double seconds, int added);

@@ -192,7 +192,7 @@ void MainWindow::saveLayout() { layout_->captureAll(); }
 
 store::SearchOpts MainWindow::currentOpts() const {
   store::SearchOpts o;
-  o.Limit = kSearchLimit;
+  o.Limit = store::kSearchLimit;
   o.PathPrefix = scope_->scopePrefix();
   o.Exts = types_->exts();
   o.Scope = scope_->field();

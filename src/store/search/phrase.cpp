@@ -1,4 +1,4 @@
-#include "store/phrase.h"
+#include "store/search/phrase.h"
 
 #include <re2/re2.h>
 
@@ -7,7 +7,7 @@
 
 #include "common/utf8.h"
 #include "store/bigram.h"
-#include "store/search.h"
+#include "store/search/query_sql.h"
 
 namespace store {
 namespace {
@@ -43,7 +43,7 @@ std::string joined(const std::vector<Char>& cs, size_t from, size_t to) {
   return out;
 }
 
-std::string quoted(std::string_view text) { return ftsPhrase(text, ""); }
+std::string quoted(std::string_view text) { return ftsPhrase(text, SearchScope::All); }
 
 std::string anyOf(const std::vector<std::string>& terms) {
   if (terms.size() == 1) return terms[0];
@@ -216,15 +216,16 @@ bool wrapsAnywhere(char32_t c) {
          (c >= 0x20000 && c <= 0x3134F);    // Han extensions B and later
 }
 
-PhraseQuery buildPhraseQuery(std::string_view phrase, std::string_view scope, bool bigrams) {
+PhraseQuery buildPhraseQuery(std::string_view phrase, SearchScope scope, bool bigrams) {
   PhraseQuery q;
   q.pattern = "(?i)";
   const auto cs = charsOf(common::trimSpace(phrase));
   std::vector<Char> word;
   std::vector<std::string> conditions;
   bool onlyPhrases = true;  // no word may wrap
+  const std::string_view column = scopeColumn(scope);
   auto inScope = [&](std::string expr) {
-    return scope.empty() || expr.empty() ? expr : std::string(scope) + " : (" + expr + ")";
+    return column.empty() || expr.empty() ? expr : std::string(column) + " : (" + expr + ")";
   };
   auto endWord = [&] {
     if (word.empty()) return;

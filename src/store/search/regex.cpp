@@ -1,13 +1,12 @@
-// Narrowing a regular-expression search through the trigram index: RE2's
-// prefilter gives the literal strings some of which any match must contain.
+#include "store/search/regex.h"
+
 #include <re2/filtered_re2.h>
 
 #include <algorithm>
 
 #include "common/utf8.h"
 #include "store/bigram.h"
-#include "store/regex.h"
-#include "store/search.h"
+#include "store/search/query_sql.h"
 
 namespace store {
 
@@ -34,7 +33,18 @@ bool usableAtom(const std::string& atom) {
 
 }  // namespace
 
-std::string RegexPrefilter(const std::string& query, std::string_view scope) {
+std::unique_ptr<RE2> CompileRegex(const std::string& query, std::string* error) {
+  RE2::Options ro;
+  ro.set_log_errors(false);
+  auto re = std::make_unique<RE2>(query, ro);
+  if (re->ok()) return re;
+  if (error) *error = re->error();
+  return nullptr;
+}
+
+// Narrowing through the trigram index: RE2's prefilter gives the literal
+// strings some of which any match must contain.
+std::string RegexPrefilter(const std::string& query, SearchScope scope) {
   re2::FilteredRE2 filter(3);
   RE2::Options ro;
   ro.set_log_errors(false);

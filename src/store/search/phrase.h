@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/records.h"
+
 namespace store {
 
 struct PhraseQuery {
@@ -42,7 +44,7 @@ struct PhraseQuery {
 
 // With bigrams, the side index of short CJK terms covers every row and
 // words wrapped into short pieces are looked up in it.
-PhraseQuery buildPhraseQuery(std::string_view phrase, std::string_view scope,
+PhraseQuery buildPhraseQuery(std::string_view phrase, SearchScope scope,
                              bool bigrams = false);
 
 // The characters between which hard-wrapped East Asian text may break a line.

@@ -1,4 +1,4 @@
-#include "store/fts_terms.h"
+#include "store/search/fts_terms.h"
 
 #include "common/utf8.h"
 

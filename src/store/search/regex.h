@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/records.h"
+
 namespace store {
 
 // The query compiled as the regex mode compiles it (RE2 syntax, no error
@@ -17,6 +19,6 @@ std::unique_ptr<RE2> CompileRegex(const std::string& query, std::string* error =
 // An FTS5 expression over the trigram index that every row the pattern
 // matches in scope also matches (a superset, never fewer rows); empty
 // when the pattern has no literal of three or more characters to use.
-std::string RegexPrefilter(const std::string& query, std::string_view scope);
+std::string RegexPrefilter(const std::string& query, SearchScope scope);
 
 }  // namespace store

@@ -1,4 +1,4 @@
-#include "store/topup.h"
+#include "store/search/topup.h"
 
 #include <unordered_set>
 

@@ -1,4 +1,4 @@
-#include "store/snippet.h"
+#include "store/search/snippet.h"
 
 #include <algorithm>
 

@@ -1,0 +1,101 @@
+#include "store/search/plan.h"
+
+#include "common/utf8.h"
+#include "store/bigram.h"
+#include "store/rows.h"
+#include "store/search/fts_terms.h"
+#include "store/search/query_sql.h"
+#include "store/synonyms.h"
+
+namespace store {
+
+using common::Result;
+
+namespace {
+
+// Terms shorter than this cannot be found through the trigram index.
+constexpr size_t kTrigram = 3;
+
+// A short CJK term as a query of the side index. A single character is the
+// first of a stored pair, or the last of its run stored alone: a prefix.
+std::string bigramPhrase(const std::string& term, SearchScope scope) {
+  std::string p = ftsPhrase(term, scope);
+  if (common::countChars(term) == 1) p += '*';
+  return p;
+}
+
+// The full-text query as typed, refused when the engine would silently
+// match nothing for some of its terms.
+Result<std::string> ftsMatch(const std::string& query) {
+  std::string match(common::trimSpace(query));
+  if (const auto shortOnes = shortFtsTerms(match); !shortOnes.empty()) {
+    std::string list;
+    for (const auto& t : shortOnes) list += (list.empty() ? "" : ", ") + t;
+    return std::unexpected(common::Error{
+        "terms shorter than three characters cannot be searched in this mode: " + list +
+            "; use the normal mode",
+        common::ErrorCode::ShortTerms});
+  }
+  return match;
+}
+
+}  // namespace
+
+Result<QueryPlan> planQuery(detail::Conn& c, const std::string& query, const SearchOpts& opts) {
+  QueryPlan plan;
+  // Terms of three or more characters go to the full-text index; shorter
+  // CJK ones to the side index once it covers every row; other short ones
+  // are found as substrings of the rows.
+  std::vector<std::string> terms;
+  if (opts.Mode == SearchMode::Fts) {
+    auto match = ftsMatch(query);
+    if (!match) return std::unexpected(match.error());
+    plan.match = std::move(*match);
+  } else if (opts.Mode == SearchMode::Exact) {
+    if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);
+  } else {
+    terms = splitFields(query);
+  }
+  std::optional<bool> bigramsReady;
+  auto sideIndexReady = [&]() -> common::Status {
+    if (bigramsReady) return {};
+    auto ready = detail::bigramsComplete(c);
+    if (!ready) return std::unexpected(ready.error());
+    bigramsReady = *ready;
+    return {};
+  };
+  for (auto& t : terms) {
+    if (common::countChars(t) >= kTrigram) {
+      if (!plan.match.empty()) plan.match += ' ';
+      plan.match += ftsPhrase(t, opts.Scope);
+      continue;
+    }
+    if (isBigramTerm(t)) {
+      if (auto s = sideIndexReady(); !s) return std::unexpected(s.error());
+      if (*bigramsReady) {
+        if (!plan.bigramMatch.empty()) plan.bigramMatch += ' ';
+        plan.bigramMatch += bigramPhrase(t, opts.Scope);
+        continue;
+      }
+    }
+    plan.shortTerms.push_back(std::move(t));
+  }
+  if (plan.empty()) return plan;
+
+  plan.snippetTerms = splitFields(query);
+  // An exact phrase is also looked for as hard-wrapped text has it.
+  if (opts.Mode == SearchMode::Exact) {
+    // Only CJK words can wrap into pieces that need the side index.
+    bool cjk = false;
+    for (size_t i = 0, len = 1; i < query.size() && !cjk; i += len) {
+      cjk = decodeBigramChar(query, i, len);
+    }
+    if (cjk) {
+      if (auto s = sideIndexReady(); !s) return std::unexpected(s.error());
+    }
+    plan.phrase = buildPhraseQuery(query, opts.Scope, bigramsReady.value_or(false));
+  }
+  return plan;
+}
+
+}  // namespace store

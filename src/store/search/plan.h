@@ -1,0 +1,38 @@
+// What a query becomes in the normal, exact and full-text modes: the
+// expression each index answers, the terms left to a scan, and for an
+// exact phrase how hard-wrapped text has it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "store/connection.h"
+#include "store/records.h"
+#include "store/search/phrase.h"
+
+namespace store {
+
+struct QueryPlan {
+  // FTS5 expression over the trigram index; empty when it takes no part.
+  std::string match;
+  // FTS5 expression over the side index of short CJK terms; likewise.
+  std::string bigramMatch;
+  // Terms neither index can answer, found as substrings of the rows.
+  std::vector<std::string> shortTerms;
+  // The words a snippet looks for when there is no phrase to mark.
+  std::vector<std::string> snippetTerms;
+  // Exact mode: the phrase, also as hard-wrapped text has it.
+  std::optional<PhraseQuery> phrase;
+
+  bool empty() const { return match.empty() && bigramMatch.empty() && shortTerms.empty(); }
+};
+
+// Reads on c only to learn whether the side index covers every row. An
+// empty plan finds nothing; a full-text query with terms the trigram index
+// can never match is an error.
+common::Result<QueryPlan> planQuery(detail::Conn& c, const std::string& query,
+                                    const SearchOpts& opts);
+
+}  // namespace store

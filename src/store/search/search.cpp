@@ -1,0 +1,82 @@
+#include "store/search/search.h"
+
+#include <unordered_set>
+
+#include "store/search/candidates.h"
+#include "store/search/plan.h"
+#include "store/search/query_sql.h"
+#include "store/search/regex_search.h"
+#include "store/search/semantic_search.h"
+#include "store/search/verify.h"
+
+namespace store {
+
+using common::Result;
+
+Result<std::vector<Hit>> SearchIndex(detail::Conn& c, const std::string& query,
+                                     const SearchOpts& opts, const SynonymGroups& synonyms) {
+  switch (opts.Mode) {
+    case SearchMode::Regex: return RegexSearch(c, query, opts);
+    case SearchMode::Semantic: return SemanticSearch(c, query, opts, synonyms);
+    case SearchMode::Normal:
+    case SearchMode::Exact:
+    case SearchMode::Fts: break;
+  }
+  return TextSearch(c, query, opts);
+}
+
+Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
+                                    const SearchOpts& opts) {
+  auto plan = planQuery(c, query, opts);
+  if (!plan) return std::unexpected(plan.error());
+  if (plan->empty()) return std::vector<Hit>{};
+  const TextCheck check(*plan);
+
+  const CandidateQuery typed = typedCandidates(*plan, opts);
+  std::vector<Hit> hits;
+  auto done = sql::forEachRow(c.db(), typed.sql, typed.args, [&](const sql::Stmt& row) {
+    Hit h = hitFromRow(row, opts.WithContent);
+    h.Snippet = check.snippet(row.text(6));
+    hits.push_back(std::move(h));
+    return true;
+  });
+  if (!done) return std::unexpected(done.error());
+
+  // Then the files that have the phrase only wrapped, after those that have
+  // it as typed (unranked: ranking every candidate would cost more than the
+  // search).
+  const size_t limit = static_cast<size_t>(effectiveLimit(opts));
+  if (!check.widens() || (plan->phrase->candidates.empty() && plan->phrase->either.empty()) ||
+      hits.size() >= limit) {
+    return hits;
+  }
+  std::unordered_set<int64_t> seen;
+  for (const auto& h : hits) seen.insert(h.ID);
+  auto wrapped = wrappedCandidates(c, *plan, seen, opts);
+  if (!wrapped) return std::unexpected(wrapped.error());
+  if (!*wrapped) return hits;
+  auto more = sql::forEachRow(c.db(), (*wrapped)->sql, (*wrapped)->args, [&](const sql::Stmt& row) {
+    if (seen.count(row.int64(0))) return true;
+    const std::string_view content = row.text(6);
+    if (!check.phraseIn(row.text(2), content, opts.Scope)) return true;
+    Hit h = hitFromRow(row, opts.WithContent);
+    h.Snippet = check.snippet(content);
+    hits.push_back(std::move(h));
+    return hits.size() < limit;
+  });
+  if (!more) return std::unexpected(more.error());
+  return hits;
+}
+
+Result<std::string> ReadContent(detail::Conn& c, int64_t id) {
+  auto st = c.prepared("SELECT content FROM files WHERE id=?");
+  if (!st) return std::unexpected(st.error());
+  sql::Using use(**st);
+  use->bind(1, id);
+  auto row = use->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return common::fail("content: no file with id " + std::to_string(id));
+  return std::string(use->text(0));
+}
+
+}  // namespace store
