@@ -166,8 +166,8 @@ int carried(const std::string& dataDir, const QString& query) {
   const auto t0 = std::chrono::steady_clock::now();
   auto r = store::SearchWithTopUp(*stores->get(), query.toStdString(), o);
   if (!r) return 1;
-  const size_t n = r->hits.size();
-  model->setHits(std::move(r->hits));
+  const size_t n = r->Hits.size();
+  model->setHits(std::move(r->Hits));
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   view.selectFirst();
   QTest::qWait(300);

@@ -233,16 +233,16 @@ TEST_F(SearchTest, SemanticModeAndTopUp) {
   // A thin normal search is topped up with new files only, marked.
   auto t = store::SearchWithTopUp(*st_, "刹车", {});
   ASSERT_TRUE(t);
-  ASSERT_EQ(t->hits.size(), 1u);  // found by substring; the same file again from semantics
-  EXPECT_EQ(t->added, 0);
+  ASSERT_EQ(t->Hits.size(), 1u);  // found by substring; the same file again from semantics
+  EXPECT_EQ(t->Added, 0);
   auto t2 = store::SearchWithTopUp(*st_, "制动片", {});
   ASSERT_TRUE(t2);
-  EXPECT_EQ(t2->added, static_cast<int>(t2->hits.size()));
-  EXPECT_GE(t2->added, 1);
-  EXPECT_TRUE(t2->hits[0].Semantic);
+  EXPECT_EQ(t2->Added, static_cast<int>(t2->Hits.size()));
+  EXPECT_GE(t2->Added, 1);
+  EXPECT_TRUE(t2->Hits[0].Semantic);
   // Other modes are never topped up.
   auto t3 = store::SearchWithTopUp(*st_, "制动片", mode(store::SearchMode::Exact));
-  EXPECT_TRUE(t3->hits.empty());
+  EXPECT_TRUE(t3->Hits.empty());
 }
 
 TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
@@ -250,8 +250,8 @@ TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
   for (int i = 0; i < 5; ++i) more.push_back({"/e/" + std::to_string(i) + ".txt", "zebra 刹车片"});
   add(more);
   auto t = store::SearchWithTopUp(*st_, "zebra", {});
-  EXPECT_EQ(t->hits.size(), 5u);
-  EXPECT_EQ(t->added, 0);
+  EXPECT_EQ(t->Hits.size(), 5u);
+  EXPECT_EQ(t->Added, 0);
 }
 
 // Without the whole texts, every mode returns the same hits and snippets,

@@ -78,7 +78,7 @@ int runSearch(const std::vector<std::string>& args) {
   common::Result<store::SearchResult> r = store::SearchResult{};
   if (opts.Scope == store::SearchScope::Name) {
     auto plain = (*st)->Search(query, opts);
-    if (plain) r->hits = std::move(*plain);
+    if (plain) r->Hits = std::move(*plain);
     else r = std::unexpected(plain.error());
   } else {
     r = store::SearchWithTopUp(**st, query, opts);
@@ -86,13 +86,13 @@ int runSearch(const std::vector<std::string>& args) {
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!r) return runtimeError(r.error().message);
   // --limit caps every row printed; the top-up comes last, so it goes first.
-  if (opts.Limit > 0 && r->hits.size() > static_cast<size_t>(opts.Limit)) {
-    r->hits.resize(static_cast<size_t>(opts.Limit));
-    r->added = static_cast<int>(std::count_if(r->hits.begin(), r->hits.end(),
+  if (opts.Limit > 0 && r->Hits.size() > static_cast<size_t>(opts.Limit)) {
+    r->Hits.resize(static_cast<size_t>(opts.Limit));
+    r->Added = static_cast<int>(std::count_if(r->Hits.begin(), r->Hits.end(),
                                               [](const store::Hit& h) { return h.Semantic; }));
   }
 
-  for (const auto& h : r->hits) {
+  for (const auto& h : r->Hits) {
     if (format == "json") {
       nlohmann::ordered_json j{{"path", h.Path}, {"name", h.Name},         {"ext", h.Ext},
                        {"mtime", h.Mtime}, {"size", h.Size},       {"snippet", h.Snippet},
@@ -109,8 +109,8 @@ int runSearch(const std::vector<std::string>& args) {
     }
   }
   if (format == "text") {
-    std::fprintf(stderr, "%zu results%s in %.3f s\n", r->hits.size(),
-                 r->added ? (" (" + std::to_string(r->added) + " semantically related)").c_str()
+    std::fprintf(stderr, "%zu results%s in %.3f s\n", r->Hits.size(),
+                 r->Added ? (" (" + std::to_string(r->Added) + " semantically related)").c_str()
                           : "",
                  secs);
   }

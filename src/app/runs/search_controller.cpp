@@ -68,10 +68,10 @@ void SearchController::finishSearch(common::Result<store::SearchResult> result,
     emit status(QStringLiteral("搜索出错：") + QString::fromStdString(result.error().message));
     return;
   }
-  const size_t n = result->hits.size();
-  model_->setHits(std::move(result->hits));
+  const size_t n = result->Hits.size();
+  model_->setHits(std::move(result->Hits));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  emit status(QString::fromStdString(searchDoneText(n, limit, seconds, result->added)));
+  emit status(QString::fromStdString(searchDoneText(n, limit, seconds, result->Added)));
   emit finished(static_cast<int>(n));
 }
 

@@ -11,7 +11,7 @@ common::Result<SearchResult> SearchWithTopUp(Store& store, const std::string& qu
   auto first = store.Search(query, opts);
   if (!first) return std::unexpected(first.error());
   SearchResult r{std::move(*first), 0};
-  if (opts.Mode != SearchMode::Normal || r.hits.size() >= kTopUpBelow) return r;
+  if (opts.Mode != SearchMode::Normal || r.Hits.size() >= kTopUpBelow) return r;
 
   SearchOpts sem = opts;
   sem.Mode = SearchMode::Semantic;
@@ -19,11 +19,11 @@ common::Result<SearchResult> SearchWithTopUp(Store& store, const std::string& qu
   auto more = store.Search(query, sem);
   if (!more) return r;  // a failed top-up adds nothing
   std::unordered_set<int64_t> have;
-  for (const auto& h : r.hits) have.insert(h.ID);
+  for (const auto& h : r.Hits) have.insert(h.ID);
   for (auto& h : *more) {
     if (have.insert(h.ID).second) {
-      r.hits.push_back(std::move(h));
-      ++r.added;
+      r.Hits.push_back(std::move(h));
+      ++r.Added;
     }
   }
   return r;

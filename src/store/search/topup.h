@@ -16,8 +16,8 @@ inline constexpr size_t kTopUpBelow = 5;   // normal searches with fewer hits ge
 inline constexpr int kTopUpLimit = 20;
 
 struct SearchResult {
-  std::vector<Hit> hits;
-  int added = 0;  // semantic hits appended by the top-up
+  std::vector<Hit> Hits;
+  int Added = 0;  // semantic hits appended by the top-up
 };
 
 common::Result<SearchResult> SearchWithTopUp(Store& store, const std::string& query,
