@@ -185,6 +185,47 @@ TEST_F(RunTest, UnreachableRootKeepsItsRows) {
   EXPECT_EQ(indexed(), Paths{docs + "/a.txt"});
 }
 
+// A folder below a root that cannot be listed: an I/O error (a share gone
+// away) keeps its rows as an unreadable root does; a refusal removes them.
+// Both are logged, once per run and folder.
+TEST_F(RunTest, SubfolderThatCannotBeListed) {
+  using platform::ListFailure;
+  struct Case {
+    ListFailure failure;
+    bool rowsKept;
+    std::string line;
+  };
+  const std::string sub = tree_.file("share");
+  const std::vector<Case> cases{
+      {ListFailure::Unreadable, true, "目录不可访问，保留原有索引：" + sub},
+      {ListFailure::Denied, false, "目录无权读取，移除原有索引：" + sub},
+  };
+  for (const auto& c : cases) {
+    tree_.write("top.txt", "top");
+    tree_.write("share/a.txt", "aaa");
+    tree_.write("share/deep/b.txt", "bbb");
+    run({tree_.path()});
+    ASSERT_EQ(indexed().size(), 3u);
+    fs::remove(tree_.file("top.txt"));  // still removed beside the failing folder
+    {
+      std::lock_guard lock(logMu_);
+      log_.clear();
+    }
+    auto out = st_->IndexRoots(
+        {.Roots = {tree_.path()},
+         .Settings = settings_,
+         .ListFolder = [&](const std::string& dir) -> platform::Listing {
+           if (dir == sub) return std::unexpected(c.failure);
+           return platform::listFolderWhy(dir);
+         }});
+    ASSERT_FALSE(out.error) << out.error->message;
+    EXPECT_EQ(loggedPrefix(c.line), 1u) << c.line;
+    const Paths rows = c.rowsKept ? Paths{sub + "/a.txt", sub + "/deep/b.txt"} : Paths{};
+    EXPECT_EQ(indexed(), rows) << c.line;
+    EXPECT_EQ(out.stats.Removed, c.rowsKept ? 1 : 3) << c.line;
+  }
+}
+
 // One writer per index: a second run is refused at once, or waits for the
 // first when asked to, and then completes.
 TEST_F(RunTest, SecondRunRefusedOrWaitsForTheFirst) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
@@ -103,6 +104,22 @@ TEST(DirListing, KindsAndKeys) {
   ASSERT_TRUE(k1 && k2);
   EXPECT_EQ(*k1, *k2);
   EXPECT_FALSE(platform::dirKey(d.file("b.txt")));
+}
+
+TEST(DirListing, FailuresByReason) {
+  using platform::ListFailure;
+  const std::vector<std::pair<int, ListFailure>> cases{
+      {ENOENT, ListFailure::Gone},          {ENOTDIR, ListFailure::Gone},
+      {EACCES, ListFailure::Denied},        {EPERM, ListFailure::Denied},
+      {EIO, ListFailure::Unreadable},       {ENOTCONN, ListFailure::Unreadable},
+      {ESTALE, ListFailure::Unreadable},    {ETIMEDOUT, ListFailure::Unreadable},
+      {EHOSTDOWN, ListFailure::Unreadable}, {ENOMEM, ListFailure::Unreadable},
+  };
+  for (const auto& [err, want] : cases) EXPECT_EQ(platform::listFailureOf(err), want) << err;
+  TempDir d;
+  d.write("file.txt", "x");
+  EXPECT_EQ(platform::listFolderWhy(d.file("missing")).error(), ListFailure::Gone);
+  EXPECT_EQ(platform::listFolderWhy(d.file("file.txt")).error(), ListFailure::Gone);
 }
 
 TEST(IndexLog, BomTimeStampAndWholeLines) {

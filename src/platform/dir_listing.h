@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,8 +18,22 @@ struct DirEntry {
   EntryKind kind;
 };
 
-// The entries of a folder sorted by name ("." and ".." left out), or
-// nothing when it cannot be listed.
+// Why a folder could not be listed, as far as a caller acts on it: a
+// folder gone or refused is no longer the user's to index; any other
+// failure (an I/O error, a network share that stopped answering) may pass.
+enum class ListFailure { Gone, Denied, Unreadable };
+
+// The failure an errno of opening or reading a folder stands for.
+ListFailure listFailureOf(int err);
+
+using Listing = std::expected<std::vector<DirEntry>, ListFailure>;
+using ListFolderFn = std::function<Listing(const std::string& dir)>;
+
+// The entries of a folder sorted by name ("." and ".." left out), or why
+// it could not be listed; a read that fails halfway fails the whole listing.
+Listing listFolderWhy(const std::string& dir);
+
+// listFolderWhy without the reason.
 std::optional<std::vector<DirEntry>> listFolder(const std::string& dir);
 
 // Whether path is a folder that can be listed now.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/dir_listing.h"
 
@@ -30,12 +31,29 @@ bool canListFolder(const std::string& path) {
   return h.d != nullptr;
 }
 
-std::optional<std::vector<DirEntry>> listFolder(const std::string& dir) {
+ListFailure listFailureOf(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return ListFailure::Gone;
+    case EACCES:
+    case EPERM: return ListFailure::Denied;
+    default: return ListFailure::Unreadable;
+  }
+}
+
+Listing listFolderWhy(const std::string& dir) {
   DirHandle h{opendir(dir.c_str())};
-  if (!h.d) return std::nullopt;
+  if (!h.d) return std::unexpected(listFailureOf(errno));
   const int fd = dirfd(h.d);
   std::vector<DirEntry> out;
-  while (dirent* e = readdir(h.d)) {
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(h.d);
+    if (!e) {
+      // A listing cut short would pass for a folder whose files vanished.
+      if (errno != 0) return std::unexpected(listFailureOf(errno));
+      break;
+    }
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     EntryKind kind;
@@ -56,6 +74,12 @@ std::optional<std::vector<DirEntry>> listFolder(const std::string& dir) {
   std::sort(out.begin(), out.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return out;
+}
+
+std::optional<std::vector<DirEntry>> listFolder(const std::string& dir) {
+  auto l = listFolderWhy(dir);
+  if (!l) return std::nullopt;
+  return std::move(*l);
 }
 
 std::optional<FileStat> statEntry(const std::string& path) {

@@ -341,7 +341,27 @@ std::vector<Candidate> IndexRun::scan(const std::string& root, const ExcludeList
   cfg.exclude = exclude;
   cfg.maxFileSize = maxFileSize_;
   cfg.progress = opts_.Progress;
-  return scanRoot(root, scan_, cfg);
+  cfg.listFolder = opts_.ListFolder;
+  const size_t keptBefore = scan_.kept.size();
+  const size_t deniedBefore = scan_.denied.size();
+  auto cands = scanRoot(root, scan_, cfg);
+  logListFailures(keptBefore, deniedBefore);
+  return cands;
+}
+
+// Once per run and folder: a folder is listed at most once in a run, but a
+// targeted update may name it and its parent.
+void IndexRun::logListFailures(size_t keptBefore, size_t deniedBefore) {
+  auto firstTime = [](const std::vector<std::string>& all, size_t i) {
+    return std::find(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(i), all[i]) ==
+           all.begin() + static_cast<std::ptrdiff_t>(i);
+  };
+  for (size_t i = keptBefore; i < scan_.kept.size(); ++i) {
+    if (firstTime(scan_.kept, i)) db_.logf("目录不可访问，保留原有索引：%s", scan_.kept[i].c_str());
+  }
+  for (size_t i = deniedBefore; i < scan_.denied.size(); ++i) {
+    if (firstTime(scan_.denied, i)) db_.logf("目录无权读取，移除原有索引：%s", scan_.denied[i].c_str());
+  }
 }
 
 void IndexRun::note(RootProgress& p, const std::string& path) {
@@ -451,7 +471,9 @@ Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
   auto batch = BatchWriter::Begin(db_);
   if (!batch) return std::unexpected(batch.error());
   for (auto it = existing_.begin(); it != existing_.end();) {
-    if (scan_.seen.count(it->first) || !underRoot(it->first, roots)) {
+    // A folder that failed for a passing reason keeps its rows as a root does.
+    if (scan_.seen.count(it->first) || !underRoot(it->first, roots) ||
+        underRoot(it->first, scan_.kept)) {
       ++it;
       continue;
     }

@@ -33,6 +33,7 @@ struct IndexOptions {
   // and the default size limit.
   std::shared_ptr<const RunSettings> Settings;
   ExtractFn Extractor;      // empty: the real extraction entry extract::Text
+  platform::ListFolderFn ListFolder;  // empty: the real folder listing
   ProgressFn Progress;
   // Another run holds the index (one writer per index, across processes):
   // wait for it, calling Waiting once first, or fail at once with
@@ -78,6 +79,7 @@ class IndexRun {
   ExcludeList exclude() const;
   common::Status indexRoot(const std::string& root);
   std::vector<Candidate> scan(const std::string& root, const ExcludeList& exclude);
+  void logListFailures(size_t keptBefore, size_t deniedBefore);
   Lanes classify(std::vector<Candidate> cands, RootProgress& progress);
   void note(RootProgress& progress, const std::string& path);
   common::Status extractAndWrite(Lanes lanes, RootProgress& progress, BatchWriter& batch);

@@ -71,8 +71,11 @@ class RootScan {
 
  private:
   void scanDir(const std::string& dir) {
-    auto entries = platform::listFolder(dir);
-    if (!entries) return;  // unreadable folders are treated as empty
+    auto entries = cfg_.listFolder ? cfg_.listFolder(dir) : platform::listFolderWhy(dir);
+    if (!entries) {
+      noteFailure(dir, entries.error());
+      return;
+    }
     for (const auto& e : *entries) {
       std::string full = platform::joinPath(dir, e.name);
       if (e.kind == platform::EntryKind::Folder) {
@@ -82,6 +85,14 @@ class RootScan {
       }
       // Links are never followed, and devices, pipes and sockets are not files.
     }
+  }
+
+  // A folder gone since its parent was listed is simply gone; the others
+  // are told to the run, which decides about their rows.
+  void noteFailure(const std::string& dir, platform::ListFailure why) {
+    if (why == platform::ListFailure::Gone) return;
+    std::lock_guard lock(state_.mu);
+    (why == platform::ListFailure::Denied ? state_.denied : state_.kept).push_back(dir);
   }
 
   void enterFolder(std::string full) {

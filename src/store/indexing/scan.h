@@ -35,6 +35,10 @@ struct ScanState {
   std::unordered_set<platform::DirKey, platform::DirKeyHash> visited;
   std::unordered_set<std::string> seen;  // every candidate path of the run
   int64_t earlier = 0;                   // candidates of the roots done; written between roots
+  // Folders below a root that could not be listed, in the order met: those
+  // that failed for a passing reason keep their rows, those refused lose them.
+  std::vector<std::string> kept;
+  std::vector<std::string> denied;
 };
 
 struct ScanConfig {
@@ -42,6 +46,7 @@ struct ScanConfig {
   ExcludeList exclude;
   int64_t maxFileSize = 0;
   ProgressFn progress;
+  platform::ListFolderFn listFolder;  // empty: platform::listFolderWhy
 };
 
 // The candidate of one file, by the scan's own rules (name, extension, a
