@@ -18,7 +18,7 @@ template <class Fn>
 void run(benchmark::State& state, Fn fn) {
   size_t bytes = 0;
   for (auto _ : state) {
-    auto r = fn(gPath);
+    auto r = fn(gPath, extract::kNoLimit);
     if (!r) {
       state.SkipWithError(r.error().message.c_str());
       return;
@@ -32,8 +32,12 @@ void run(benchmark::State& state, Fn fn) {
 void BM_StringsPassBaseline(benchmark::State& s) { run(s, extract::binaryFileText); }
 void BM_BiffText(benchmark::State& s) { run(s, extract::biffText); }
 void BM_XlsTextFreeXL(benchmark::State& s) { run(s, extract::xlsText); }
-void BM_XlsSheets(benchmark::State& s) { run(s, extract::xlsSheets); }
-void BM_FreeXLSheets(benchmark::State& s) { run(s, extract::freexlSheets); }
+void BM_XlsSheets(benchmark::State& s) {
+  run(s, [](const std::string& p, int64_t) { return extract::xlsSheets(p); });
+}
+void BM_FreeXLSheets(benchmark::State& s) {
+  run(s, [](const std::string& p, int64_t) { return extract::freexlSheets(p); });
+}
 
 BENCHMARK(BM_StringsPassBaseline);
 BENCHMARK(BM_BiffText);

@@ -39,6 +39,7 @@ TEST(DecodeBytes, Cases) {
     std::string got = extract::decodeBytes(c.in);
     EXPECT_EQ(got, c.want) << c.name;
     EXPECT_TRUE(common::validUtf8(got)) << c.name;
+    EXPECT_EQ(extract::decodeBytes(std::string(c.in)), c.want) << c.name << " (moved in)";
   }
 }
 
@@ -99,20 +100,20 @@ TEST(Text, CapsAtOneMillionCharacters) {
 // --- the dispatch table, probed with readers that say who they are ---
 
 common::Result<std::string> say(const char* who) { return std::string(who); }
-common::Result<std::string> docxShort(const std::string&) { return say("doc"); }
-common::Result<std::string> docxLong(const std::string&) { return say("docx-reader"); }
-common::Result<std::string> failing(const std::string&) { return common::fail("reader failed"); }
-common::Result<std::string> binary(const std::string&) { return say("strings-pass"); }
-common::Result<std::string> xlsxR(const std::string&) { return say("xlsx-reader"); }
-common::Result<std::string> pptxR(const std::string&) { return say("pptx-reader"); }
-common::Result<std::string> epubR(const std::string&) { return say("epub-reader"); }
-common::Result<std::string> biffR(const std::string&) { return say("biff-reader"); }
-common::Result<std::string> xlsR(const std::string&) { return say("xls-reader"); }
-common::Result<std::string> pdfR(const std::string&) { return say("pdf-reader"); }
-common::Result<std::string> docR(const std::string&) { return say("doc-reader"); }
-common::Result<std::string> pptR(const std::string&) { return say("ppt-reader"); }
-common::Result<std::string> odfR(const std::string&) { return say("odf-reader"); }
-common::Result<std::string> throwing(const std::string&) {
+common::Result<std::string> docxShort(const std::string&, int64_t) { return say("doc"); }
+common::Result<std::string> docxLong(const std::string&, int64_t) { return say("docx-reader"); }
+common::Result<std::string> failing(const std::string&, int64_t) { return common::fail("reader failed"); }
+common::Result<std::string> binary(const std::string&, int64_t) { return say("strings-pass"); }
+common::Result<std::string> xlsxR(const std::string&, int64_t) { return say("xlsx-reader"); }
+common::Result<std::string> pptxR(const std::string&, int64_t) { return say("pptx-reader"); }
+common::Result<std::string> epubR(const std::string&, int64_t) { return say("epub-reader"); }
+common::Result<std::string> biffR(const std::string&, int64_t) { return say("biff-reader"); }
+common::Result<std::string> xlsR(const std::string&, int64_t) { return say("xls-reader"); }
+common::Result<std::string> pdfR(const std::string&, int64_t) { return say("pdf-reader"); }
+common::Result<std::string> docR(const std::string&, int64_t) { return say("doc-reader"); }
+common::Result<std::string> pptR(const std::string&, int64_t) { return say("ppt-reader"); }
+common::Result<std::string> odfR(const std::string&, int64_t) { return say("odf-reader"); }
+common::Result<std::string> throwing(const std::string&, int64_t) {
   throw std::out_of_range("index 9 out of range [0:4]");
 }
 
@@ -188,6 +189,22 @@ TEST(Text, FallbacksOnErrorOrShortText) {
   EXPECT_EQ(x.error().message, "reader failed");
   r.biff = docxShort;  // short biff, failing xls: the strings pass's outcome
   EXPECT_FALSE(run(".xls", r));
+}
+
+// Every reader that reads the whole file stops one byte past the limit, and
+// a file found too big is not handed to the next reader of its chain.
+TEST(Text, FilesPastTheReadLimitAreTooBig) {
+  TempDir dir;
+  const std::string body(200, 'x');
+  for (const char* name : {"a.txt", "a.rtf", "a.html", "a.xml", "a.doc", "a.ppt", "a.xls",
+                           "a.fodt", "a.mobi"}) {
+    const std::string path = dir.write(name, body);
+    auto over = extract::Text(path, 199);
+    ASSERT_FALSE(over) << name;
+    EXPECT_EQ(over.error().code, common::ErrorCode::TooBig) << name;
+    auto within = extract::Text(path, 200);
+    EXPECT_TRUE(within || within.error().code != common::ErrorCode::TooBig) << name;
+  }
 }
 
 TEST(Text, ReaderFaultBecomesExtractPanic) {

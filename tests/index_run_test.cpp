@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "extract/text.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "store/indexing/index_run.h"
@@ -226,6 +227,34 @@ TEST_F(RunTest, SubfolderThatCannotBeListed) {
   }
 }
 
+// A file that grows past the size limit between the scan and its read is
+// read no further than the limit and is too big, as if the scan had found
+// it so: not written, and its earlier row removed.
+TEST_F(RunTest, FileGrownPastTheLimitWhileQueued) {
+  settings_->SetMaxFileSize(100);
+  tree_.write("steady.txt", "steady");
+  tree_.write("grows.txt", "small at first");
+  run({tree_.path()});
+  ASSERT_EQ(indexed().size(), 2u);
+  tree_.write("grows.txt", "changed, still small");
+  touchLater(tree_.file("grows.txt"), 5);
+  tree_.write("new.txt", "new");
+  std::atomic<int64_t> seenLimit{0};
+  auto grow = [&](const std::string& p, int64_t maxBytes) {
+    seenLimit = maxBytes;
+    // A sparse gigabyte: read to its end, it would show in the run's memory.
+    if (p.ends_with("grows.txt")) EXPECT_EQ(::truncate(p.c_str(), off_t{1} << 30), 0);
+    return extract::Text(p, maxBytes);
+  };
+  auto out = run({tree_.path()}, nullptr, grow);
+  EXPECT_EQ(seenLimit.load(), 100);
+  EXPECT_TRUE(logged("文件读取时已超过大小上限，跳过：" + tree_.file("grows.txt")));
+  EXPECT_EQ(out.stats.Failed, 0);
+  EXPECT_EQ(out.stats.Added, 1);
+  EXPECT_EQ(out.stats.Removed, 1);
+  EXPECT_EQ(indexed(), (Paths{tree_.file("steady.txt"), tree_.file("new.txt")}));
+}
+
 // One writer per index: a second run is refused at once, or waits for the
 // first when asked to, and then completes.
 TEST_F(RunTest, SecondRunRefusedOrWaitsForTheFirst) {
@@ -304,7 +333,7 @@ TEST_F(RunTest, ExtractionFailuresAreWrittenEmptyAndNotRetried) {
   tree_.write("bad.txt", "unreadable");
   tree_.write("boom.txt", "throws");
   std::atomic<int> calls{0};
-  auto extractor = [&](const std::string& p) -> common::Result<std::string> {
+  auto extractor = [&](const std::string& p, int64_t) -> common::Result<std::string> {
     ++calls;
     if (p.ends_with("boom.txt")) throw std::runtime_error("reader broke");
     return common::fail("zip: not a valid zip file");

@@ -122,6 +122,37 @@ TEST(DirListing, FailuresByReason) {
   EXPECT_EQ(platform::listFolderWhy(d.file("file.txt")).error(), ListFailure::Gone);
 }
 
+// At most the limit and one byte more are read, whatever the file holds:
+// a device that never ends is found too big at once.
+TEST(ReadFileUpTo, StopsOneBytePastTheLimit) {
+  TempDir d;
+  struct Case {
+    size_t size;
+    int64_t limit;
+    bool tooBig;
+  };
+  const std::vector<Case> cases{
+      {0, 0, false},   {1, 0, true},    {100, 100, false},
+      {101, 100, true}, {200000, 100, true}, {200000, platform::kNoReadLimit, false},
+  };
+  for (const auto& c : cases) {
+    const std::string p = d.write("f" + std::to_string(c.size), std::string(c.size, 'z'));
+    auto r = platform::readFileUpTo(p, c.limit);
+    if (c.tooBig) {
+      ASSERT_FALSE(r) << c.size << " " << c.limit;
+      EXPECT_EQ(r.error().code, common::ErrorCode::TooBig);
+      EXPECT_EQ(r.error().message, "read " + p + ": larger than " + std::to_string(c.limit) + " bytes");
+    } else {
+      ASSERT_TRUE(r) << c.size << " " << c.limit;
+      EXPECT_EQ(r->size(), c.size);
+    }
+  }
+  auto endless = platform::readFileUpTo("/dev/zero", 1 << 20);
+  ASSERT_FALSE(endless);
+  EXPECT_EQ(endless.error().code, common::ErrorCode::TooBig);
+  EXPECT_EQ(platform::readFileUpTo(d.file("missing"), 10).error().code, common::ErrorCode::None);
+}
+
 TEST(IndexLog, BomTimeStampAndWholeLines) {
   TempDir d;
   const std::string log = d.file("x.log");

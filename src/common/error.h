@@ -15,6 +15,7 @@ enum class ErrorCode {
   DamagedIndex,  // the index file is damaged or not a database at all
   OtherRun,      // another index run holds the index
   ShortTerms,    // a query-syntax search with terms the index cannot match
+  TooBig,        // a file found past the size limit while being read
 };
 
 struct Error {

@@ -11,6 +11,7 @@
 
 #include "common/error.h"
 #include "extract/sheets.h"
+#include "platform/files.h"
 
 namespace extract {
 
@@ -81,7 +82,8 @@ std::string formatNumber(bool isDate, double x);
 double rkValue(uint32_t rk);
 
 common::Result<std::vector<BiffSheet>> parseBIFFWorkbook(std::string_view stream);
-common::Result<std::vector<BiffSheet>> biffParseFile(const std::string& path);
+common::Result<std::vector<BiffSheet>> biffParseFile(const std::string& path,
+                                                     int64_t maxBytes = platform::kNoReadLimit);
 
 // Sheets as the grid preview takes them: every sheet, at most
 // kSheetMaxRows rows of kSheetMaxCells cells.

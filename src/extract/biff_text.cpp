@@ -35,8 +35,8 @@ std::string BiffRow::line() const {
   return std::string(common::trimSpace(out));
 }
 
-common::Result<std::string> biffText(const std::string& path) {
-  auto sheets = biffParseFile(path);
+common::Result<std::string> biffText(const std::string& path, int64_t maxBytes) {
+  auto sheets = biffParseFile(path, maxBytes);
   if (!sheets) return std::unexpected(sheets.error());
   std::string out;
   for (const BiffSheet& sheet : *sheets) {

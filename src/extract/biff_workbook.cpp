@@ -247,8 +247,8 @@ Result<std::vector<BiffSheet>> parseBIFFWorkbook(std::string_view stream) {
   return sheets;
 }
 
-Result<std::vector<BiffSheet>> biffParseFile(const std::string& path) {
-  auto data = platform::readWholeFile(path);
+Result<std::vector<BiffSheet>> biffParseFile(const std::string& path, int64_t maxBytes) {
+  auto data = platform::readFileUpTo(path, maxBytes);
   if (!data) return std::unexpected(data.error());
   auto cfb = openCFB(std::move(*data));
   if (!cfb) return std::unexpected(cfb.error());

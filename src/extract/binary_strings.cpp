@@ -71,8 +71,8 @@ std::string BinaryStrings(std::string_view data) {
   return out;
 }
 
-common::Result<std::string> binaryFileText(const std::string& path) {
-  auto data = platform::readWholeFile(path);
+common::Result<std::string> binaryFileText(const std::string& path, int64_t maxBytes) {
+  auto data = platform::readFileUpTo(path, maxBytes);
   if (!data) return std::unexpected(data.error());
   return BinaryStrings(*data);
 }

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "common/utf8.h"
@@ -96,16 +97,37 @@ std::string decodeCodePage(std::string_view b, int codePage) {
   return c.run(b);
 }
 
+namespace {
+
+// The bytes after a UTF-16 byte-order mark decoded, when they start with one.
+std::optional<std::string> fromUtf16(std::string_view b) {
+  if (b.size() < 2) return std::nullopt;
+  auto b0 = static_cast<unsigned char>(b[0]);
+  auto b1 = static_cast<unsigned char>(b[1]);
+  if (b0 == 0xFF && b1 == 0xFE) return decodeUtf16Bytes(b.substr(2), false);
+  if (b0 == 0xFE && b1 == 0xFF) return decodeUtf16Bytes(b.substr(2), true);
+  return std::nullopt;
+}
+
+bool utf8Bom(std::string_view b) { return b.substr(0, 3) == "\xEF\xBB\xBF"; }
+
+}  // namespace
+
 std::string decodeBytes(std::string_view b) {
-  if (b.size() >= 2) {
-    auto b0 = static_cast<unsigned char>(b[0]);
-    auto b1 = static_cast<unsigned char>(b[1]);
-    if (b0 == 0xFF && b1 == 0xFE) return decodeUtf16Bytes(b.substr(2), false);
-    if (b0 == 0xFE && b1 == 0xFF) return decodeUtf16Bytes(b.substr(2), true);
-  }
-  if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") b.remove_prefix(3);
+  if (auto u = fromUtf16(b)) return std::move(*u);
+  if (utf8Bom(b)) b.remove_prefix(3);
   if (common::validUtf8(b)) return std::string(b);
   return decodeGbk(b);
+}
+
+std::string decodeBytes(std::string&& b) {
+  if (auto u = fromUtf16(b)) return std::move(*u);
+  const size_t skip = utf8Bom(b) ? 3 : 0;
+  if (!common::validUtf8(std::string_view(b).substr(skip))) {
+    return decodeGbk(std::string_view(b).substr(skip));
+  }
+  b.erase(0, skip);
+  return std::move(b);
 }
 
 }  // namespace extract

@@ -9,6 +9,9 @@ namespace extract {
 
 // BOM-led UTF-16, UTF-8 (BOM dropped), else GBK. Never fails.
 std::string decodeBytes(std::string_view b);
+// The same, taking the bytes: UTF-8, the usual case, is returned in the
+// same buffer, so that a file's text is held once.
+std::string decodeBytes(std::string&& b);
 
 // UTF-16 code units from bytes (a final odd byte is dropped); surrogate
 // pairs join, unpaired surrogates become U+FFFD.

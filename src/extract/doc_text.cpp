@@ -261,8 +261,8 @@ Result<std::string> wordDocumentText(std::string compoundFile) {
   });
 }
 
-Result<std::string> docText(const std::string& path) {
-  auto data = platform::readWholeFile(path);
+Result<std::string> docText(const std::string& path, int64_t maxBytes) {
+  auto data = platform::readFileUpTo(path, maxBytes);
   if (!data) return std::unexpected(data.error());
   return wordDocumentText(std::move(*data));
 }

@@ -170,9 +170,10 @@ bool isFlat(const std::string& path) {
   return ext == ".fodt" || ext == ".fods" || ext == ".fodp";
 }
 
-common::Status parseBody(const std::string& path, OdfBody& body) {
+common::Status parseBody(const std::string& path, OdfBody& body,
+                         int64_t maxBytes = platform::kNoReadLimit) {
   if (isFlat(path)) {
-    auto data = platform::readWholeFile(path);
+    auto data = platform::readFileUpTo(path, maxBytes);
     if (!data) return std::unexpected(data.error());
     XmlParser parser(body, std::string(platform::baseName(path)));
     return parser.feed(data->data(), data->size(), true);
@@ -207,9 +208,9 @@ std::string sheetsText(const std::vector<Sheet>& sheets) {
 
 }  // namespace
 
-common::Result<std::string> odfText(const std::string& path) {
+common::Result<std::string> odfText(const std::string& path, int64_t maxBytes) {
   OdfBody body;
-  if (auto st = parseBody(path, body); !st) return std::unexpected(st.error());
+  if (auto st = parseBody(path, body, maxBytes); !st) return std::unexpected(st.error());
   if (body.isSpreadsheet()) return sheetsText(body.sheets());
   return trimLines(body.text());
 }

@@ -117,7 +117,7 @@ common::Result<std::string> partText(const ZipArchive& zip, size_t index, const 
 
 }  // namespace
 
-common::Result<std::string> docxText(const std::string& path) {
+common::Result<std::string> docxText(const std::string& path, int64_t /*maxBytes*/) {
   auto zip = ZipArchive::open(path);
   if (!zip) return std::unexpected(zip.error());
   auto index = zip->find("word/document.xml");
@@ -125,7 +125,7 @@ common::Result<std::string> docxText(const std::string& path) {
   return partText(*zip, *index, kWord, "</w:p>");
 }
 
-common::Result<std::string> pptxText(const std::string& path) {
+common::Result<std::string> pptxText(const std::string& path, int64_t /*maxBytes*/) {
   auto zip = ZipArchive::open(path);
   if (!zip) return std::unexpected(zip.error());
   std::vector<std::string> parts;
@@ -140,7 +140,7 @@ common::Result<std::string> pptxText(const std::string& path) {
   return joinLines(parts);
 }
 
-common::Result<std::string> epubText(const std::string& path) {
+common::Result<std::string> epubText(const std::string& path, int64_t /*maxBytes*/) {
   auto zip = ZipArchive::open(path);
   if (!zip) return std::unexpected(zip.error());
   std::vector<std::string> parts;

@@ -75,7 +75,7 @@ Result<std::string> PDFTextSpaced(const std::string& path) {
   });
 }
 
-Result<std::string> pdfText(const std::string& path) {
+Result<std::string> pdfText(const std::string& path, int64_t /*maxBytes*/) {
   auto spaced = PDFTextSpaced(path);
   if (spaced && hasNonSpace(*spaced)) return joinCjkLineBreaks(*spaced);
   // Scanned pages, or a fault in the layout: the reader's own plain text.

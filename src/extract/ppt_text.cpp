@@ -280,8 +280,8 @@ Result<std::string> presentationText(std::string compoundFile) {
   });
 }
 
-Result<std::string> pptText(const std::string& path) {
-  auto data = platform::readWholeFile(path);
+Result<std::string> pptText(const std::string& path, int64_t maxBytes) {
+  auto data = platform::readFileUpTo(path, maxBytes);
   if (!data) return std::unexpected(data.error());
   return presentationText(std::move(*data));
 }

@@ -3,41 +3,48 @@
 // error. Which reader a file gets is decided by the table in formats.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
 #include "extract/binary_strings.h"
 #include "extract/sheets.h"
+#include "platform/files.h"
 
 namespace extract {
 
-using Reader = common::Result<std::string> (*)(const std::string& path);
+// A reader reads no more than maxBytes of the file (plus one byte, to tell
+// that it is longer), however the file grows while it is read; past that it
+// fails with code TooBig. Readers that open a package at its directory read
+// only what the directory names and ignore it.
+using Reader = common::Result<std::string> (*)(const std::string& path, int64_t maxBytes);
+inline constexpr int64_t kNoLimit = platform::kNoReadLimit;
 using SheetReader = common::Result<std::vector<Sheet>> (*)(const std::string& path);
 
 // Text readers.
-common::Result<std::string> docxText(const std::string& path);
-common::Result<std::string> xlsxText(const std::string& path);
-common::Result<std::string> pptxText(const std::string& path);
-common::Result<std::string> epubText(const std::string& path);
+common::Result<std::string> docxText(const std::string& path, int64_t maxBytes = kNoLimit);
+common::Result<std::string> xlsxText(const std::string& path, int64_t maxBytes = kNoLimit);
+common::Result<std::string> pptxText(const std::string& path, int64_t maxBytes = kNoLimit);
+common::Result<std::string> epubText(const std::string& path, int64_t maxBytes = kNoLimit);
 // Legacy workbooks by the own BIFF8 reader; "biff: no text extracted"
 // when no cell holds text.
-common::Result<std::string> biffText(const std::string& path);
+common::Result<std::string> biffText(const std::string& path, int64_t maxBytes = kNoLimit);
 // Legacy workbooks by the fallback reader (FreeXL), in a child process;
 // a fault there becomes "xls parse panic: ...".
-common::Result<std::string> xlsText(const std::string& path);
-common::Result<std::string> pdfText(const std::string& path);
-common::Result<std::string> docText(const std::string& path);
-common::Result<std::string> pptText(const std::string& path);
+common::Result<std::string> xlsText(const std::string& path, int64_t maxBytes = kNoLimit);
+common::Result<std::string> pdfText(const std::string& path, int64_t maxBytes = kNoLimit);
+common::Result<std::string> docText(const std::string& path, int64_t maxBytes = kNoLimit);
+common::Result<std::string> pptText(const std::string& path, int64_t maxBytes = kNoLimit);
 // OpenDocument text, spreadsheets and presentations, zipped or flat.
-common::Result<std::string> odfText(const std::string& path);
+common::Result<std::string> odfText(const std::string& path, int64_t maxBytes = kNoLimit);
 // Plain text files: the bytes decoded as decodeBytes does.
-common::Result<std::string> plainFileText(const std::string& path);
+common::Result<std::string> plainFileText(const std::string& path, int64_t maxBytes = kNoLimit);
 // RTF declares its own code page: rtfStrip takes the raw bytes. HTML and
 // XML go through htmlText and tagStrip once decoded.
-common::Result<std::string> rtfFileText(const std::string& path);
-common::Result<std::string> htmlFileText(const std::string& path);
-common::Result<std::string> xmlFileText(const std::string& path);
+common::Result<std::string> rtfFileText(const std::string& path, int64_t maxBytes = kNoLimit);
+common::Result<std::string> htmlFileText(const std::string& path, int64_t maxBytes = kNoLimit);
+common::Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes = kNoLimit);
 // The strings pass is binaryFileText (binary_strings.h).
 
 // The text readers a format's chain can name. Text uses them as they are;

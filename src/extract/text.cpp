@@ -13,48 +13,51 @@ namespace {
 using common::Result;
 
 // The chain's readers in order, each after the first taken only when the
-// result so far failed or is shorter than kMinUseful.
-Result<std::string> runChain(const std::string& path, const ReaderChain& chain, const Readers& readers) {
+// result so far failed or is shorter than kMinUseful. A file found too big
+// is too big for every reader.
+Result<std::string> runChain(const std::string& path, const ReaderChain& chain, const Readers& readers,
+                             int64_t maxBytes) {
   Result<std::string> r = common::fail("no reader");
   bool first = true;
   for (Reader Readers::*reader : chain) {
     if (reader == nullptr) break;
     if (!first && r && r->size() >= kMinUseful) break;
-    r = (readers.*reader)(path);
+    if (!first && !r && r.error().code == common::ErrorCode::TooBig) break;
+    r = (readers.*reader)(path, maxBytes);
     first = false;
   }
   return r;
 }
 
 template <class Fn>
-Result<std::string> readThen(const std::string& path, Fn&& convert) {
-  auto data = platform::readWholeFile(path);
+Result<std::string> readThen(const std::string& path, int64_t maxBytes, Fn&& convert) {
+  auto data = platform::readFileUpTo(path, maxBytes);
   if (!data) return std::unexpected(data.error());
-  return convert(*data);
+  return convert(std::move(*data));
 }
 
 }  // namespace
 
-Result<std::string> plainFileText(const std::string& path) {
-  return readThen(path, [](const std::string& b) { return decodeBytes(b); });
+Result<std::string> plainFileText(const std::string& path, int64_t maxBytes) {
+  return readThen(path, maxBytes, [](std::string&& b) { return decodeBytes(std::move(b)); });
 }
 
-Result<std::string> rtfFileText(const std::string& path) {
-  return readThen(path, [](const std::string& b) { return rtfStrip(b); });
+Result<std::string> rtfFileText(const std::string& path, int64_t maxBytes) {
+  return readThen(path, maxBytes, [](std::string&& b) { return rtfStrip(b); });
 }
 
-Result<std::string> htmlFileText(const std::string& path) {
-  return readThen(path, [](const std::string& b) { return htmlText(decodeBytes(b)); });
+Result<std::string> htmlFileText(const std::string& path, int64_t maxBytes) {
+  return readThen(path, maxBytes, [](std::string&& b) { return htmlText(decodeBytes(std::move(b))); });
 }
 
-Result<std::string> xmlFileText(const std::string& path) {
-  return readThen(path, [](const std::string& b) { return tagStrip(decodeBytes(b)); });
+Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes) {
+  return readThen(path, maxBytes, [](std::string&& b) { return tagStrip(decodeBytes(std::move(b))); });
 }
 
-Result<std::string> textWith(const std::string& path, const Readers& readers) {
+Result<std::string> textWith(const std::string& path, const Readers& readers, int64_t maxBytes) {
   return common::guardFaults("extract panic: ", [&]() -> Result<std::string> {
     const Format* format = formatOf(platform::extOf(path));
-    auto r = runChain(path, format ? format->Chain : kUnlistedChain, readers);
+    auto r = runChain(path, format ? format->Chain : kUnlistedChain, readers, maxBytes);
     if (!r) return r;
     // Only a text of more bytes than the cap can have more characters.
     if (r->size() > kTextCap && common::countChars(*r) > kTextCap) {
@@ -64,9 +67,9 @@ Result<std::string> textWith(const std::string& path, const Readers& readers) {
   });
 }
 
-Result<std::string> Text(const std::string& path) {
+Result<std::string> Text(const std::string& path, int64_t maxBytes) {
   static const Readers kReaders;
-  return textWith(path, kReaders);
+  return textWith(path, kReaders, maxBytes);
 }
 
 }  // namespace extract

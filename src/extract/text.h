@@ -1,6 +1,7 @@
 // Text: the one door through which a file becomes searchable text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/error.h"
@@ -13,10 +14,12 @@ inline constexpr size_t kTextCap = 1'000'000;
 
 // The file's text by the reader chain of its extension's row in the table
 // of formats (formats.h); at most kTextCap characters. Never throws: a
-// reader's fault becomes "extract panic: ...".
-common::Result<std::string> Text(const std::string& path);
+// reader's fault becomes "extract panic: ...". No more than maxBytes of the
+// file are read: a file found longer fails with code TooBig.
+common::Result<std::string> Text(const std::string& path, int64_t maxBytes = kNoLimit);
 
 // Text with the chain's readers taken from readers instead.
-common::Result<std::string> textWith(const std::string& path, const Readers& readers);
+common::Result<std::string> textWith(const std::string& path, const Readers& readers,
+                                     int64_t maxBytes = kNoLimit);
 
 }  // namespace extract

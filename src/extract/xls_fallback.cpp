@@ -195,7 +195,7 @@ common::Result<std::string> withBook(const std::string& path, std::string (*read
 
 }  // namespace
 
-common::Result<std::string> xlsText(const std::string& path) {
+common::Result<std::string> xlsText(const std::string& path, int64_t /*maxBytes*/) {
   return common::guardFaults("xls parse panic: ", [&]() { return withBook(path, textOf); });
 }
 

@@ -12,7 +12,7 @@ constexpr size_t kWorkbookTextMax = 1'000'000;
 
 }  // namespace
 
-common::Result<std::string> xlsxText(const std::string& path) {
+common::Result<std::string> xlsxText(const std::string& path, int64_t /*maxBytes*/) {
   auto book = XlsxWorkbook::open(path);
   if (!book) return std::unexpected(book.error());
   std::string out;

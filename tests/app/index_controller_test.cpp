@@ -181,11 +181,11 @@ struct Gate {
   }
   // An extractor that waits at the gate, then reads the file.
   static store::ExtractFn extractor(std::shared_ptr<Gate> gate) {
-    return [gate](const std::string& path) -> common::Result<std::string> {
+    return [gate](const std::string& path, int64_t maxBytes) -> common::Result<std::string> {
       std::unique_lock l(gate->mu);
       gate->entered = true;
       gate->cv.wait(l, [&] { return gate->open; });
-      return platform::readWholeFile(path);
+      return platform::readFileUpTo(path, maxBytes);
     };
   }
 };

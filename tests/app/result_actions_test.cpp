@@ -76,7 +76,7 @@ TEST_F(ResultActionsTest, FolderAndTypeFiltersNarrowEveryMode) {
   for (const char* f : {"a/合同.pdf", "a/合同.docx", "a/合同.txt", "a/sub/合同2.pdf", "b/合同.pdf"}) {
     dir.write(std::string("tree/") + f, "x");
   }
-  ctx->extractor = [](const std::string&) -> common::Result<std::string> {
+  ctx->extractor = [](const std::string&, int64_t) -> common::Result<std::string> {
     return std::string("采购合同条款 甲方 乙方");
   };
   ctx->settings.CustomDirs = {dir.file("tree/a")};

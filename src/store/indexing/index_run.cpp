@@ -68,9 +68,9 @@ bool underRoot(const std::string& path, const std::vector<std::string>& roots) {
 }
 
 // The extraction entry with every fault caught.
-Result<std::string> extractSafe(const ExtractFn& fn, const std::string& path) {
+Result<std::string> extractSafe(const ExtractFn& fn, const std::string& path, int64_t maxBytes) {
   return common::guardFaults("extract panic: ", [&]() -> Result<std::string> {
-    return fn ? fn(path) : extract::Text(path);
+    return fn ? fn(path, maxBytes) : extract::Text(path, maxBytes);
   });
 }
 
@@ -78,10 +78,10 @@ Result<std::string> extractSafe(const ExtractFn& fn, const std::string& path) {
 // fed by its own thread, and one result queue the writer drains.
 class ExtractPool {
  public:
-  ExtractPool(const ExtractFn& fn, std::vector<Candidate>& normalLane,
+  ExtractPool(const ExtractFn& fn, int64_t maxBytes, std::vector<Candidate>& normalLane,
               std::vector<Candidate>& bigLane, int normalWorkers, int bigWorkers,
               const std::function<void(const std::string&, int64_t, bool)>& bigNote)
-      : fn_(fn) {
+      : fn_(fn), maxBytes_(maxBytes) {
     for (int i = 0; i < normalWorkers; ++i) {
       workers_.emplace_back([this] {
         while (auto c = normalQ_.pop()) results_.push(extractOne(std::move(*c)));
@@ -119,7 +119,8 @@ class ExtractPool {
  private:
   Extracted extractOne(Candidate c) {
     Extracted r{std::move(c), {}, {}, {}};
-    auto t = extractSafe(fn_, r.c.Path);
+    // The size limit of the run holds however the file grew since the scan.
+    auto t = extractSafe(fn_, r.c.Path, maxBytes_);
     if (t) {
       r.content = std::move(*t);
     } else {
@@ -130,6 +131,7 @@ class ExtractPool {
   }
 
   const ExtractFn& fn_;
+  const int64_t maxBytes_;
   common::BoundedQueue<Candidate> normalQ_{kQueueCap}, bigQ_{kQueueCap};
   common::BoundedQueue<Extracted> results_{kQueueCap};
   // Declared after the queues: joined before they go.
@@ -406,7 +408,7 @@ Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWrite
         }
       };
   std::optional<common::Error> batchErr;
-  ExtractPool pool(opts_.Extractor, lanes.normal, lanes.big, normalWorkers_, bigWorkers_,
+  ExtractPool pool(opts_.Extractor, maxFileSize_, lanes.normal, lanes.big, normalWorkers_, bigWorkers_,
                    bigNote);
   while (auto r = pool.next()) {
     note(progress, r->c.Path);
@@ -425,6 +427,13 @@ Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWrite
 Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   IndexStats& stats = out_.stats;
   const std::string& path = r.c.Path;
+  if (r.err && r.err->code == common::ErrorCode::TooBig) {
+    // Grown past the limit since the scan: too big, as if the scan had
+    // found it so; its row, if any, goes with the vanished ones.
+    db_.logf("文件读取时已超过大小上限，跳过：%s", path.c_str());
+    scan_.seen.erase(path);
+    return {};
+  }
   if (r.err) {
     ++stats.Failed;
     db_.logf("读取失败：%s（%s）", path.c_str(), r.err->message.c_str());

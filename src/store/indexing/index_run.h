@@ -20,8 +20,10 @@
 
 namespace store {
 
-// The text of one file; must be safe to call from several threads.
-using ExtractFn = std::function<common::Result<std::string>(const std::string& path)>;
+// The text of one file, reading no more than maxBytes of it (code TooBig
+// when it is longer); must be safe to call from several threads.
+using ExtractFn =
+    std::function<common::Result<std::string>(const std::string& path, int64_t maxBytes)>;
 
 struct IndexOptions {
   std::vector<std::string> Roots;
