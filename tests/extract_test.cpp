@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -191,19 +192,56 @@ TEST(Text, FallbacksOnErrorOrShortText) {
   EXPECT_FALSE(run(".xls", r));
 }
 
-// Every reader that reads the whole file stops one byte past the limit, and
-// a file found too big is not handed to the next reader of its chain.
+// A file past the limit is too big for every reader; those that read the
+// whole file stop one byte past it, and a file found too big is not handed
+// to the next reader of its chain.
 TEST(Text, FilesPastTheReadLimitAreTooBig) {
   TempDir dir;
   const std::string body(200, 'x');
   for (const char* name : {"a.txt", "a.rtf", "a.html", "a.xml", "a.doc", "a.ppt", "a.xls",
-                           "a.fodt", "a.mobi"}) {
+                           "a.fodt", "a.mobi", "a.docx", "a.pdf", "a.epub"}) {
     const std::string path = dir.write(name, body);
     auto over = extract::Text(path, 199);
     ASSERT_FALSE(over) << name;
     EXPECT_EQ(over.error().code, common::ErrorCode::TooBig) << name;
     auto within = extract::Text(path, 200);
     EXPECT_TRUE(within || within.error().code != common::ErrorCode::TooBig) << name;
+  }
+}
+
+// The file grows to a sparse gigabyte after Text measured it, as the reader
+// starts: read to its end, it would take that much memory.
+template <extract::Reader real>
+common::Result<std::string> grownFirst(const std::string& path, int64_t maxBytes) {
+  if (::truncate(path.c_str(), off_t{1} << 30) != 0) return common::fail("cannot grow");
+  return real(path, maxBytes);
+}
+
+TEST(Text, ReadersStopOneBytePastTheLimitWhileTheFileGrows) {
+  TempDir dir;
+  using R = extract::Readers;
+  struct Case {
+    const char* name;
+    extract::Reader R::*reader;
+    extract::Reader grown;
+  };
+  const Case cases[] = {
+      {"a.txt", &R::plain, grownFirst<extract::plainFileText>},
+      {"a.rtf", &R::rtf, grownFirst<extract::rtfFileText>},
+      {"a.html", &R::html, grownFirst<extract::htmlFileText>},
+      {"a.xml", &R::xml, grownFirst<extract::xmlFileText>},
+      {"a.doc", &R::doc, grownFirst<extract::docText>},
+      {"a.ppt", &R::ppt, grownFirst<extract::pptText>},
+      {"a.xls", &R::biff, grownFirst<extract::biffText>},
+      {"a.fodt", &R::odf, grownFirst<extract::odfText>},
+      {"a.mobi", &R::binary, grownFirst<extract::binaryFileText>},
+  };
+  for (const auto& c : cases) {
+    extract::Readers r;
+    r.*c.reader = c.grown;
+    auto t = extract::textWith(dir.write(c.name, std::string(100, 'x')), r, 150);
+    ASSERT_FALSE(t) << c.name;
+    EXPECT_EQ(t.error().code, common::ErrorCode::TooBig) << c.name;
   }
 }
 

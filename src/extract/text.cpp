@@ -4,6 +4,7 @@
 #include "common/utf8.h"
 #include "extract/decode.h"
 #include "extract/markup.h"
+#include "platform/dir_listing.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -22,7 +23,7 @@ Result<std::string> runChain(const std::string& path, const ReaderChain& chain, 
   for (Reader Readers::*reader : chain) {
     if (reader == nullptr) break;
     if (!first && r && r->size() >= kMinUseful) break;
-    if (!first && !r && r.error().code == common::ErrorCode::TooBig) break;
+    if (!r && r.error().code == common::ErrorCode::TooBig) break;
     r = (readers.*reader)(path, maxBytes);
     first = false;
   }
@@ -56,6 +57,11 @@ Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes) {
 
 Result<std::string> textWith(const std::string& path, const Readers& readers, int64_t maxBytes) {
   return common::guardFaults("extract panic: ", [&]() -> Result<std::string> {
+    // The readers of packages read only what their directory names: the
+    // file's size when reading starts is what holds them to the limit.
+    if (auto st = platform::statEntry(path); st && st->size > maxBytes) {
+      return platform::tooBig(path, maxBytes);
+    }
     const Format* format = formatOf(platform::extOf(path));
     auto r = runChain(path, format ? format->Chain : kUnlistedChain, readers, maxBytes);
     if (!r) return r;

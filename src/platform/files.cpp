@@ -24,6 +24,11 @@ common::Result<std::string> osError(const char* op, const std::string& path, int
 
 }  // namespace
 
+std::unexpected<common::Error> tooBig(const std::string& path, int64_t maxBytes) {
+  return common::fail("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes",
+                      common::ErrorCode::TooBig);
+}
+
 common::Result<std::string> readWholeFile(const std::string& path) {
   return readFileUpTo(path, kNoReadLimit);
 }
@@ -53,8 +58,7 @@ common::Result<std::string> readFileUpTo(const std::string& path, int64_t maxByt
     data.append(buf, static_cast<size_t>(n));
   }
   if (maxBytes < kNoReadLimit && static_cast<int64_t>(data.size()) > maxBytes) {
-    return common::fail("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes",
-                        common::ErrorCode::TooBig);
+    return tooBig(path, maxBytes);
   }
   return data;
 }

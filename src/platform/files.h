@@ -20,4 +20,7 @@ common::Result<std::string> readWholeFile(const std::string& path);
 // ("read PATH: larger than N bytes").
 common::Result<std::string> readFileUpTo(const std::string& path, int64_t maxBytes);
 
+// The error of a file found longer than maxBytes.
+std::unexpected<common::Error> tooBig(const std::string& path, int64_t maxBytes);
+
 }  // namespace platform
