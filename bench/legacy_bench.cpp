@@ -56,13 +56,13 @@ int main(int argc, char** argv) {
   for (const std::string& f : files) {
     const bool ppt = platform::extOf(f) == ".ppt";
     auto reader = ppt ? extract::pptText : extract::docText;
-    auto ours = reader(f);
+    auto ours = reader(f, extract::kNoLimit);
     auto strings = extract::binaryFileText(f);
     if (!ours || !strings) {
       std::fprintf(stderr, "%s: %s\n", f.c_str(), (!ours ? ours : strings).error().message.c_str());
       return 1;
     }
-    const double tr = bestSeconds(rounds, [&] { (void)reader(f); });
+    const double tr = bestSeconds(rounds, [&] { (void)reader(f, extract::kNoLimit); });
     const double ts = bestSeconds(rounds, [&] { (void)extract::binaryFileText(f); });
     readerTotal += tr;
     stringsTotal += ts;

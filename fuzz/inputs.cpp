@@ -99,7 +99,7 @@ void zipPackages(std::string_view data) {
   const InputFile file(data, ".xlsx");
   for (auto reader : {extract::docxText, extract::xlsxText, extract::pptxText, extract::epubText,
                       extract::odfText}) {
-    (void)reader(file.path());
+    (void)reader(file.path(), extract::kNoLimit);
   }
   auto bounded = [](const common::Result<std::vector<extract::Sheet>>& sheets) {
     if (!sheets) return;
