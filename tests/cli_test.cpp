@@ -201,6 +201,30 @@ TEST(Cli, IndexKeepsRowsOfRootsItCannotRead) {
   EXPECT_EQ(runCli("count " + db).out, "1\n");
 }
 
+TEST(Cli, MaxFileMbOutsideOneMiBToOneTiBIsAUsageError) {
+  TempDir dir;
+  dir.write("docs/a.txt", "alpha");
+  const std::string run = "index --db '" + dir.file("i.db") + "' '" + dir.file("docs") + "' --max-file-mb ";
+  struct Case {
+    std::string value;
+    int status;
+  } cases[] = {
+      {"0", 2}, {"-1", 2}, {"8796093022208", 2}, {"abc", 2}, {"12abc", 2}, {"1048577", 2},
+      {"1", 0}, {"1048576", 0},
+  };
+  for (const auto& c : cases) {
+    auto r = runCli(run + "'" + c.value + "'");
+    EXPECT_EQ(r.status, c.status) << c.value << ": " << r.err;
+    const bool said = r.err.find("--max-file-mb must be a whole number of MiB from 1 to 1048576") !=
+                      std::string::npos;
+    EXPECT_EQ(said, c.status == 2) << c.value << ": " << r.err;
+    // A refused value opens nothing (they come first, so no index exists
+    // yet); an accepted one, however large, keeps the file.
+    EXPECT_EQ(runCli("count --db '" + dir.file("i.db") + "'").out, c.status == 2 ? "" : "1\n")
+        << c.value;
+  }
+}
+
 TEST(Cli, SecondIndexRunIsRefused) {
   TempDir dir;
   dir.write("docs/a.txt", "alpha");

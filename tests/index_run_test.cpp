@@ -297,6 +297,26 @@ TEST_F(RunTest, SecondRunRefusedOrWaitsForTheFirst) {
   EXPECT_EQ(out.error->message, "sql: database is closed");
 }
 
+// The same index file reached through a link to it, or to its folder,
+// meets the same lock.
+TEST_F(RunTest, SecondRunThroughALinkIsRefused) {
+  tree_.write("a.txt", "alpha");
+  TempDir links;
+  fs::create_symlink(db_.file("index.db"), links.file("file-link.db"));
+  fs::create_directory_symlink(db_.path(), links.file("folder-link"));
+  auto held = platform::FileLock::TryAcquire(db_.file("index.db") + ".lock");
+  ASSERT_TRUE(held && *held);
+  for (const std::string link : {"file-link.db", "folder-link/index.db"}) {
+    auto other = store::Store::Open(links.file(link));
+    ASSERT_TRUE(other) << link << ": " << other.error().message;
+    auto refused = (*other)->IndexRoots({.Roots = {tree_.path()}});
+    ASSERT_TRUE(refused.error) << link;
+    EXPECT_EQ(refused.error->code, common::ErrorCode::OtherRun) << link;
+  }
+  EXPECT_FALSE(fs::exists(links.file("file-link.db.lock")));
+  EXPECT_TRUE(indexed().empty());
+}
+
 TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {
   TempDir other;
   tree_.write("a.txt", "aaa");

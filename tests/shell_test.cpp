@@ -261,7 +261,9 @@ TEST(Settings, MaxFileBytes) {
     int mb;
     int64_t bytes;
   } cases[] = {{0, 67108864}, {-3, 67108864}, {1, 1048576}, {32, 33554432}, {64, 67108864},
-               {128, 134217728}};
+               {128, 134217728},
+               // Hand-edited beyond the 1 TiB ceiling: the ceiling, never an overflow.
+               {1048576, 1LL << 40}, {1048577, 1LL << 40}, {2147483647, 1LL << 40}};
   for (auto c : cases) EXPECT_EQ(app::maxFileBytes(c.mb), c.bytes) << c.mb;
 }
 

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "cli/index_watch.h"
 #include "platform/index_log.h"
 #include "store/indexing/index_run.h"
+#include "store/indexing/run_settings.h"
 #include "store/store.h"
 
 namespace cli {
@@ -67,12 +69,12 @@ int runIndex(const std::vector<std::string>& args) {
 
   int64_t maxMb = 64;
   if (auto v = p->value("max-file-mb")) {
-    try {
-      maxMb = std::stoll(*v);
-    } catch (const std::exception&) {
-      return usageError("--max-file-mb needs a whole number");
+    const char* end = v->data() + v->size();
+    auto [next, ec] = std::from_chars(v->data(), end, maxMb);
+    if (ec != std::errc() || next != end || maxMb < 1 || maxMb > store::kMaxFileMBCeiling) {
+      return usageError("--max-file-mb must be a whole number of MiB from 1 to " +
+                        std::to_string(store::kMaxFileMBCeiling));
     }
-    if (maxMb < 1) maxMb = 64;
   }
 
   // A file given as a root is a mistake in the command, not a folder that

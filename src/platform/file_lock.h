@@ -30,4 +30,10 @@ class FileLock {
   int fd_;
 };
 
+// The lock file for the file at path: its name with ".lock" added, beside
+// the file the path resolves to, so that every symbolic link to one file
+// (or to a folder holding it) leads to one lock. A file not yet created
+// resolves through its folder.
+std::string lockPathFor(const std::string& path);
+
 }  // namespace platform

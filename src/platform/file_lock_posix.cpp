@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/file_lock.h"
 
@@ -24,6 +25,14 @@ common::Result<std::optional<FileLock>> FileLock::TryAcquire(const std::string& 
   if (rc == 0) return std::optional<FileLock>(std::move(held));
   if (errno == EWOULDBLOCK) return std::optional<FileLock>();
   return common::fail("lock " + path + ": " + std::strerror(errno));
+}
+
+std::string lockPathFor(const std::string& path) {
+  std::error_code ec;
+  auto resolved = std::filesystem::weakly_canonical(path, ec);
+  // A folder that cannot be resolved (no search permission) fails the
+  // database's own opening too; the path as given is as good as any.
+  return (ec ? path : resolved.string()) + ".lock";
 }
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 #include "app/shell/settings.h"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "common/utf8.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "store/indexing/run_settings.h"
 
 namespace app {
 namespace {
@@ -140,7 +142,8 @@ common::Status saveSettings(const std::string& path, const Settings& s,
 }
 
 int64_t maxFileBytes(int maxFileMB) {
-  return static_cast<int64_t>(maxFileMB < 1 ? 64 : maxFileMB) * 1048576;
+  if (maxFileMB < 1) return store::kDefaultMaxFileSize;
+  return std::min<int64_t>(maxFileMB, store::kMaxFileMBCeiling) * 1048576;
 }
 
 }  // namespace app

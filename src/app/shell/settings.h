@@ -48,7 +48,8 @@ Settings loadSettings(const std::string& path);
 common::Status saveSettings(const std::string& path, const Settings& s,
                             const std::function<void()>& beforeRename = {});
 
-// The store's size limit for a MaxFileMB value: below 1 counts as 64 MB.
+// The store's size limit for a MaxFileMB value: below 1 counts as 64 MB,
+// and a hand-edited value above the ceiling counts as the ceiling.
 int64_t maxFileBytes(int maxFileMB);
 
 }  // namespace app

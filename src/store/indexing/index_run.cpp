@@ -253,8 +253,9 @@ IndexRun::IndexRun(Database& db, const IndexOptions& opts)
 }
 
 RunOutcome IndexRun::Run() {
-  // One writer per index: a second run, from this process or another, would
-  // fail on every file with "database is locked".
+  // One writer per index file, by whatever link it is reached: a second run,
+  // from this process or another, would fail on every file with "database
+  // is locked".
   auto lock = takeWriterLock();
   if (!lock) {
     out_.error = lock.error();
@@ -281,7 +282,7 @@ RunOutcome IndexRun::Run() {
 }
 
 Result<platform::FileLock> IndexRun::takeWriterLock() {
-  const std::string path = db_.path() + ".lock";
+  const std::string path = platform::lockPathFor(db_.path());
   bool told = false;
   for (;;) {
     auto lock = platform::FileLock::TryAcquire(path);

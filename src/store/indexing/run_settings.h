@@ -16,6 +16,10 @@ using ExcludeList = std::shared_ptr<const std::vector<std::string>>;
 
 inline constexpr int64_t kDefaultMaxFileSize = 67108864;
 
+// The size limit is set in whole MiB up to 1 TiB: far above any file worth
+// reading, and far below where the count of bytes could overflow.
+inline constexpr int64_t kMaxFileMBCeiling = 1048576;
+
 class RunSettings {
  public:
   // Folders never to index. Replaced as a whole; readers get a snapshot,
