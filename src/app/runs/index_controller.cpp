@@ -153,7 +153,10 @@ void IndexController::finishRun(std::shared_ptr<ActiveRun> run, store::RunOutcom
     ctx_.indexLog.writeLine(endLogLine(outcome.stats, outcome.error));
   }
   if (outcome.error) {
-    emit status(QStringLiteral("索引出错：") + QString::fromStdString(outcome.error->message));
+    const QString what = store::IsDamaged(*outcome.error)
+                             ? QStringLiteral("索引库已损坏，请重置索引后重新建立：")
+                             : QStringLiteral("索引出错：");
+    emit status(what + QString::fromStdString(outcome.error->message));
     applyQueuedChanges();
     return;
   }
