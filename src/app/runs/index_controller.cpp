@@ -154,7 +154,7 @@ void IndexController::finishRun(std::shared_ptr<ActiveRun> run, store::RunOutcom
   }
   if (outcome.error) {
     const QString what = store::IsDamaged(*outcome.error)
-                             ? QStringLiteral("索引库已损坏，请重置索引后重新建立：")
+                             ? QStringLiteral("索引库已损坏，请用「设置 → 重置索引」重建：")
                              : QStringLiteral("索引出错：");
     emit status(what + QString::fromStdString(outcome.error->message));
     applyQueuedChanges();
