@@ -87,6 +87,8 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
   wire();
 
   setGeometry(bounds);
+  // Typing at start goes to the search box.
+  searchBar_->focusQuery();
   if (!ctx_.startedInBackground) show();
 }
 
@@ -103,6 +105,7 @@ void MainWindow::wire() {
   connect(search_, &SearchController::accepted, this, [this](const QString& query) {
     searchBar_->showHistory(prefs_->pushHistory(query), query);
     setWindowTitle(query + QStringLiteral(" - Tarnwick"));
+    searchBar_->focusQuery();  // the next query can be typed at once
   });
   connect(search_, &SearchController::status, this, &MainWindow::setStatus);
 
@@ -172,6 +175,7 @@ void MainWindow::wire() {
   connect(prefCommands_, &PreferenceCommands::status, this, &MainWindow::setStatus);
   connect(life_, &WindowLife::status, this, &MainWindow::setStatus);
   connect(life_, &WindowLife::captureLayout, layout_, &LayoutMemory::captureAll);
+  connect(life_, &WindowLife::shown, searchBar_, [this] { searchBar_->focusQuery(); });
 }
 
 void MainWindow::restoreLayout() {
