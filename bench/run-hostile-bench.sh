@@ -32,7 +32,7 @@ run_case() {  # name cli folder
     "$cli" index --db "$db" --full-speed --max-file-mb 1024 "$folder" >"$work/cmd.out" 2>"$work/cmd.err" || status=$?
   local secs kb found
   read -r secs kb < <(tail -n1 "$work/time.out")
-  found=$("$cli" search --db "$db" --format tsv goodword 2>/dev/null | wc -l || true)
+  found=$("$cli" search --db "$db" --format tsv goodword 2>/dev/null | grep -c "/good\." || true)
   printf "%-26s %-40s exit %-3s peak_mb %-6s s %-7s good_found %s/2\n" \
     "$name" "$cli" "$status" "$((kb / 1024))" "$secs" "$found"
 }
