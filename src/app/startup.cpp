@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "app/app_context.h"
+#include "app/instance/single_instance.h"
 #include "app/layout/window_bounds.h"
 #include "app/runs/index_controller.h"
 #include "app/runs/index_opening.h"
@@ -89,6 +90,11 @@ int runMain(int argc, char** argv) {
   // The program ends when the window is destroyed, not when it is hidden.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // A second start hands over to the program already running on this data
+  // folder, before it touches the index or the settings.
+  auto instance = SingleInstance::claim(ctx.dataDir, ctx.startedInBackground);
+  if (instance.handedOver) return 0;
+
   auto opened = openWindowIndex(ctx.indexPath, ctx.indexLog, [&ctx](const common::Error& e) {
     return askToRebuild(nullptr, ctx.indexPath, e);
   });
@@ -117,6 +123,10 @@ int runMain(int argc, char** argv) {
     try {
       window = new MainWindow(ctx, stores, firstStatus, bounds);  // deletes itself on close
       QObject::connect(window, &QObject::destroyed, &qapp, [] { QApplication::quit(); });
+      if (instance.instance) {
+        QObject::connect(instance.instance.get(), &SingleInstance::showRequested, window,
+                         &MainWindow::showMainWindow);
+      }
       scheduleStartupSteps(*window);
       window->startLayoutWatchers();
       window->indexController().startAutoUpdates();

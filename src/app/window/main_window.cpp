@@ -194,6 +194,8 @@ void MainWindow::setupTray() {
 
 void MainWindow::saveLayout() { layout_->captureAll(); }
 
+void MainWindow::showMainWindow() { life_->showMainWindow(); }
+
 store::SearchOpts MainWindow::currentOpts() const {
   store::SearchOpts o;
   o.Limit = store::kSearchLimit;

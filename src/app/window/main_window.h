@@ -57,6 +57,8 @@ class MainWindow : public QMainWindow {
   void refreshSizeChecks();
   void setupTray();          // the tray icon and the closing handler
   void saveLayout();
+  // Shows, raises and activates the window, with the focus in the search box.
+  void showMainWindow();
 
  private:
   void wire();
