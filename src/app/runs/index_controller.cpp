@@ -157,6 +157,7 @@ void IndexController::finishRun(std::shared_ptr<ActiveRun> run, store::RunOutcom
                              ? QStringLiteral("索引库已损坏，请用「设置 → 重置索引」重建：")
                              : QStringLiteral("索引出错：");
     emit status(what + QString::fromStdString(outcome.error->message));
+    emit failed(*outcome.error);
     applyQueuedChanges();
     return;
   }

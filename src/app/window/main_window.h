@@ -27,6 +27,7 @@ class PreferenceCommands;
 class WindowLife;
 class LayoutMemory;
 class StoreHandle;
+class DamageRecovery;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -81,6 +82,7 @@ class MainWindow : public QMainWindow {
   PreferenceCommands* prefCommands_;
   WindowLife* life_;
   LayoutMemory* layout_;
+  DamageRecovery* recovery_;
 };
 
 }  // namespace app
