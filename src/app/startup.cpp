@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -87,6 +88,9 @@ int runMain(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
   QApplication::setFont(windowFont());
   loadToolkitTranslation(qapp);
+  // Dates and numbers in the toolkit's widgets (file dialogs among them)
+  // follow the window's language, whatever the system's locale.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   // The program ends when the window is destroyed, not when it is hidden.
   QApplication::setQuitOnLastWindowClosed(false);
 
