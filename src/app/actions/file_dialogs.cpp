@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QStandardPaths>
 
 namespace app {
@@ -21,12 +23,29 @@ QString ChineseFileTypes::type(const QFileInfo& info) const {
 
 namespace {
 
+// The toolkit dates its files by the system's locale ("17 Dec" under an
+// English or C locale); the window dates them as its result list does.
+class ChineseDates : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && index.column() == 3) {
+      if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+        const QDateTime modified = files->lastModified(mapToSource(index));
+        if (modified.isValid()) return modified.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+      }
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
 // Qt's own dialog (not the desktop's), so that the texts and the type
 // names are the window's; the options keep it so.
 void prepare(QFileDialog& d, const QString& folder) {
   d.setOption(QFileDialog::DontUseNativeDialog, true);
   static ChineseFileTypes types;
   d.setIconProvider(&types);
+  d.setProxyModel(new ChineseDates(&d));
   d.setDirectory(folder);
 }
 
