@@ -89,6 +89,30 @@ TEST_F(RunTest, CandidatesSkipsAndLimits) {
   EXPECT_EQ(out.stats.Added, 4);
 }
 
+// Excluding a large folder removes its rows with progress of their own:
+// the run does not sit at its last file count meanwhile.
+TEST_F(RunTest, RemovalReportsItsProgress) {
+  for (int i = 0; i < 120; ++i) tree_.write("big/f" + std::to_string(i) + ".txt", "x");
+  tree_.write("keep.txt", "k");
+  run({tree_.path()});
+  settings_->SetExclude({tree_.file("big")});
+  std::vector<std::pair<int64_t, int64_t>> seen;
+  auto out = st_->IndexRoots({.Roots = {tree_.path()},
+                              .Settings = settings_,
+                              .Removing = [&](int64_t done, int64_t total) { seen.emplace_back(done, total); }});
+  ASSERT_FALSE(out.error) << out.error->message;
+  EXPECT_EQ(out.stats.Removed, 120);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), std::make_pair(int64_t{0}, int64_t{120}));
+  EXPECT_EQ(seen.back(), std::make_pair(int64_t{120}, int64_t{120}));
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  // Nothing to remove: no report.
+  seen.clear();
+  st_->IndexRoots({.Roots = {tree_.path()}, .Settings = settings_,
+                   .Removing = [&](int64_t d, int64_t t) { seen.emplace_back(d, t); }});
+  EXPECT_TRUE(seen.empty());
+}
+
 // Hidden folders are skipped below a root; a hidden folder given as a
 // root of its own is indexed.
 TEST_F(RunTest, HiddenFoldersOnlyAsRootsOfTheirOwn) {

@@ -42,6 +42,15 @@ class ProgressLine {
     drawn_ = true;
   }
 
+  void removing(int64_t done, int64_t total) {
+    if (!enabled_) return;
+    std::lock_guard lock(mu_);
+    std::fprintf(stderr, "\r\033[Kremoving entries of deleted or excluded files: %lld/%lld",
+                 static_cast<long long>(done), static_cast<long long>(total));
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
   void finish() {
     std::lock_guard lock(mu_);
     if (drawn_) std::fputs("\r\033[K", stderr);
@@ -125,6 +134,7 @@ int runIndex(const std::vector<std::string>& args) {
   opts.Progress = [&](int64_t done, int64_t total, const std::string& path) {
     progress.update(done, total, path);
   };
+  opts.Removing = [&](int64_t done, int64_t total) { progress.removing(done, total); };
   // Watching starts before the first run, so changes made during it are
   // applied after it.
   std::unique_ptr<IndexWatch> watch;

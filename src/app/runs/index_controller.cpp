@@ -99,8 +99,15 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
       emit c.status(QString::fromStdString(progressStatusText(r, run->fullSpeed, run->automatic)));
     });
   };
+  auto removingFn = [self = this](int64_t done, int64_t total) {
+    postTo(self, [done, total](IndexController& c) {
+      if (c.hooks_.anyListOpen()) return;
+      emit c.progress(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+      emit c.status(QString::fromStdString(removalStatusText(done, total)));
+    });
+  };
   const IndexLog* log = &ctx_.indexLog;
-  task_ = std::jthread([store, run, self = this, progressFn, log, settings = ctx_.runSettings,
+  task_ = std::jthread([store, run, self = this, progressFn, removingFn, log, settings = ctx_.runSettings,
                         extractor = ctx_.extractor] {
     auto out = common::guardFaults("index run panic: ", [&]() -> common::Result<store::RunOutcome> {
       return store->IndexRoots({.Roots = run->roots,
@@ -109,6 +116,7 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
                                 .Settings = settings,
                                 .Extractor = extractor,
                                 .Progress = progressFn,
+                                .Removing = removingFn,
                                 // Another run (the command line, say) holds the index.
                                 .WaitForOtherRun = true,
                                 .Waiting = [self] {

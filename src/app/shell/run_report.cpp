@@ -91,4 +91,9 @@ std::string unreachablePrefix(size_t roots) {
   return common::strfmt("%zu 个目录无法访问，已保留原有索引 · ", roots);
 }
 
+std::string removalStatusText(int64_t done, int64_t total) {
+  return common::strfmt("正在清理已删除或已排除的文件 %lld/%lld", static_cast<long long>(done),
+                        static_cast<long long>(total));
+}
+
 }  // namespace app

@@ -48,6 +48,9 @@ std::string startStatusText(bool fullSpeed, bool automatic);
 // The status line of a report that passed the throttle.
 std::string progressStatusText(const ProgressReport& r, bool fullSpeed, bool automatic);
 
+// The status line while rows of files gone or excluded are removed.
+std::string removalStatusText(int64_t done, int64_t total);
+
 // "开始索引（自动），目录：a; b".
 std::string startLogLine(bool automatic, const std::vector<std::string>& roots);
 

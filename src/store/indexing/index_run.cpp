@@ -1,6 +1,7 @@
 #include "store/indexing/index_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -481,24 +482,34 @@ Status IndexRun::removeVanished() {
 }
 
 Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
+  // A folder that failed for a passing reason keeps its rows as a root does.
+  std::vector<std::string> gone;
+  for (const auto& [path, meta] : existing_) {
+    if (!scan_.seen.count(path) && underRoot(path, roots) && !underRoot(path, scan_.kept)) gone.push_back(path);
+  }
+  if (gone.empty()) return {};
+  const auto total = static_cast<int64_t>(gone.size());
+  auto report = [&, last = std::chrono::steady_clock::time_point{}](int64_t done) mutable {
+    if (!opts_.Removing) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done != 0 && done != total && now - last < std::chrono::milliseconds(250)) return;
+    last = now;
+    opts_.Removing(done, total);
+  };
+  report(0);
   auto batch = BatchWriter::Begin(db_);
   if (!batch) return std::unexpected(batch.error());
-  for (auto it = existing_.begin(); it != existing_.end();) {
-    // A folder that failed for a passing reason keeps its rows as a root does.
-    if (scan_.seen.count(it->first) || !underRoot(it->first, roots) ||
-        underRoot(it->first, scan_.kept)) {
-      ++it;
-      continue;
-    }
+  int64_t done = 0;
+  for (auto& path : gone) {
+    report(++done);
+    auto it = existing_.find(path);
     if (!batch->writer().Delete(it->second)) {
       // Still in the index: the next run tries again.
       for (const auto& lost : batch->takeLost()) --*lost.counter;
-      ++it;
       continue;
     }
     ++out_.stats.Removed;
-    std::string path = it->first;
-    it = existing_.erase(it);
+    existing_.erase(it);
     if (auto s = batch->Wrote(std::move(path), out_.stats.Removed); !s) return s;
   }
   return batch->Commit();

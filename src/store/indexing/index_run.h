@@ -37,6 +37,10 @@ struct IndexOptions {
   ExtractFn Extractor;      // empty: the real extraction entry extract::Text
   platform::ListFolderFn ListFolder;  // empty: the real folder listing
   ProgressFn Progress;
+  // The removal of rows of files gone or excluded, which can take minutes
+  // after a large folder was excluded: (0, N) first, then as rows go, at
+  // least every second, and (N, N) last. Not called when nothing goes.
+  std::function<void(int64_t done, int64_t total)> Removing;
   // Another run holds the index (one writer per index, across processes):
   // wait for it, calling Waiting once first, or fail at once with
   // kOtherRunError (code ErrorCode::OtherRun).
