@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "common/strfmt.h"
 
@@ -20,6 +23,62 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__
 
 namespace platform {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Shadow memory, quarantined frees and allocator metadata of a sanitizer
+// build, per byte the program allocates.
+constexpr int64_t kSanitizedBudgetFactor = 2;
+
+// The process's data memory (heap and private writable mappings, what
+// RLIMIT_DATA counts) in bytes; -1 when unknown. Reads /proc without
+// allocating: the caller is a forked child.
+int64_t dataBytes() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[8192];
+  size_t len = 0;
+  for (ssize_t n; len < sizeof buf - 1 && (n = ::read(fd, buf + len, sizeof buf - 1 - len)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    len += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  buf[len] = '\0';
+  const char* line = std::strstr(buf, "\nVmData:");
+  if (!line) return -1;
+  char* end = nullptr;
+  const long long kb = std::strtoll(line + 8, &end, 10);
+  if (end == line + 8 || kb < 0) return -1;
+  return kb * 1024;
+}
+
+// Holds the child's data memory to what it has now and budget bytes more.
+void limitMemory(int64_t budget) {
+  if (budget <= 0) return;
+  if (kSanitized) budget *= kSanitizedBudgetFactor;
+  const int64_t now = dataBytes();
+  if (now < 0) return;
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_DATA, &lim) != 0) return;
+  rlim_t want = static_cast<rlim_t>(now) + static_cast<rlim_t>(budget);
+  if (lim.rlim_max != RLIM_INFINITY && want > lim.rlim_max) want = lim.rlim_max;
+  if (lim.rlim_cur != RLIM_INFINITY && want > lim.rlim_cur) return;  // already held tighter
+  lim.rlim_cur = want;
+  ::setrlimit(RLIMIT_DATA, &lim);
+}
 
 // The child's answer: one status byte ('+' result, '-' error message)
 // followed by the payload.
@@ -33,15 +92,18 @@ void writeAll(int fd, const std::string& s) {
   }
 }
 
-[[noreturn]] void childMain(int fd, const std::function<std::string()>& work) {
+[[noreturn]] void childMain(int fd, const std::function<std::string()>& work, int64_t memoryBudget) {
   // A fault the child contains is no fault of the parent's.
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
+  limitMemory(memoryBudget);
   std::string answer;
   try {
     std::string result = work();
     answer.reserve(result.size() + 1);
     answer += '+';
     answer += result;
+  } catch (const std::bad_alloc&) {
+    answer = "-out of memory";
   } catch (const std::exception& e) {
     answer = '-';
     answer += e.what();
@@ -54,7 +116,8 @@ void writeAll(int fd, const std::string& s) {
 
 }  // namespace
 
-common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds) {
+common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds,
+                                        int64_t memoryBudget) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return common::fail(std::string("pipe: ") + std::strerror(errno));
   const pid_t pid = ::fork();
@@ -66,7 +129,7 @@ common::Result<std::string> runIsolated(const std::function<std::string()>& work
   }
   if (pid == 0) {
     ::close(fds[0]);
-    childMain(fds[1], work);
+    childMain(fds[1], work, memoryBudget);
   }
   ::close(fds[1]);
   std::string answer;
