@@ -183,14 +183,14 @@ const Hostile kHostile[] = {
      }},
 };
 
-// Reads path in a process of its own, held to 8 GiB of data so that a
+// Reads path in a process of its own, held to 6 GiB of data so that a
 // reader without a limit cannot take the machine down.
 void measureHostile(const char* name, const std::string& path, size_t fileBytes) {
   std::fflush(stdout);
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
-    rlimit lim{rlim_t{8} << 30, rlim_t{8} << 30};
+    rlimit lim{rlim_t{6} << 30, rlim_t{6} << 30};
     ::setrlimit(RLIMIT_DATA, &lim);
     const auto t0 = std::chrono::steady_clock::now();
     auto t = extract::Text(path);

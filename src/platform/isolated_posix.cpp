@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #include "common/strfmt.h"
@@ -35,6 +37,15 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
+
+// The sanitizers' allocators (GCC 12's AddressSanitizer) are not locked
+// across fork: a child forked while another thread held one of their locks
+// waits forever. Sanitizer builds run one child at a time, so that the
+// threads most likely to allocate meanwhile are waiting here.
+std::mutex& sanitizedChildMutex() {
+  static std::mutex m;
+  return m;
+}
 
 // Shadow memory, quarantined frees and allocator metadata of a sanitizer
 // build, per byte the program allocates.
@@ -114,10 +125,34 @@ void writeAll(int fd, const std::string& s) {
   ::_exit(0);  // no atexit handlers or stdio flushes of the parent's state
 }
 
-}  // namespace
+// True when the process waits on a futex: the child has one thread, so
+// such a wait is on a lock that a thread of the parent held at the fork,
+// and it never ends. False when it cannot be told.
+bool waitsOnALock(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/wchan", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[128];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  return std::strstr(buf, "futex") != nullptr;
+}
 
-common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds,
-                                        int64_t memoryBudget) {
+// How a child ended, beside what it answered.
+enum class Ending { Exited, TimedOut, Stuck };
+
+// One child: its answer, its wait status and how it ended.
+struct Run {
+  std::string answer;
+  int status = 0;
+  Ending ending = Ending::Exited;
+};
+
+common::Result<Run> runOnce(const std::function<std::string()>& work,
+                            std::chrono::steady_clock::time_point deadline, int64_t memoryBudget) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return common::fail(std::string("pipe: ") + std::strerror(errno));
   const pid_t pid = ::fork();
@@ -132,31 +167,59 @@ common::Result<std::string> runIsolated(const std::function<std::string()>& work
     childMain(fds[1], work, memoryBudget);
   }
   ::close(fds[1]);
-  std::string answer;
+  Run run;
   char buf[65536];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  bool timedOut = false;
+  int lockedChecks = 0;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      timedOut = true;
-      ::kill(pid, SIGKILL);
+      run.ending = Ending::TimedOut;
       break;
     }
     pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 500)));
     if (ready < 0 && errno != EINTR) break;
+    if (ready == 0) {
+      // Two looks half a second apart, both on a lock: it will not move.
+      lockedChecks = waitsOnALock(pid) ? lockedChecks + 1 : 0;
+      if (lockedChecks >= 2) {
+        run.ending = Ending::Stuck;
+        break;
+      }
+    }
     if (ready <= 0) continue;
     ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    answer.append(buf, static_cast<size_t>(n));
+    run.answer.append(buf, static_cast<size_t>(n));
   }
+  if (run.ending != Ending::Exited) ::kill(pid, SIGKILL);
   ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
   }
-  if (timedOut) return common::fail("timed out");
+  return run;
+}
+
+// Children stuck on a lock of the parent are forked again this many times.
+constexpr int kStuckRetries = 3;
+
+}  // namespace
+
+common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds,
+                                        int64_t memoryBudget) {
+  std::unique_lock<std::mutex> oneChild;
+  if (kSanitized) oneChild = std::unique_lock(sanitizedChildMutex());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  common::Result<Run> run = common::fail("not run");
+  for (int attempt = 0; attempt <= kStuckRetries; ++attempt) {
+    run = runOnce(work, deadline, memoryBudget);
+    if (!run || run->ending != Ending::Stuck) break;
+  }
+  if (!run) return std::unexpected(run.error());
+  if (run->ending == Ending::Stuck) return common::fail("stuck on a lock");
+  if (run->ending == Ending::TimedOut) return common::fail("timed out");
+  const int status = run->status;
+  const std::string& answer = run->answer;
   if (WIFSIGNALED(status)) return common::fail(common::strfmt("ended by signal %d", WTERMSIG(status)));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty()) {
     return common::fail(common::strfmt("exited with status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1));
