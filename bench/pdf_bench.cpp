@@ -14,7 +14,7 @@
 // Reads documents many times smaller than what the reader makes of them,
 // each through Text in a process of its own: wall time, the outcome, the
 // peak resident memory of that process and of its children; peaks does
-// the same for the files named.
+// the same for the files named. PDF_BENCH_KEEP=1 keeps the files made.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,7 +236,11 @@ int hostile(int argc, char** argv) {
     std::ofstream(path, std::ios::binary) << bytes;
     measureHostile(h.name, path.string(), bytes.size());
   }
-  std::filesystem::remove_all(dir);
+  if (std::getenv("PDF_BENCH_KEEP")) {
+    std::printf("kept in %s\n", dir.c_str());
+  } else {
+    std::filesystem::remove_all(dir);
+  }
   return 0;
 }
 

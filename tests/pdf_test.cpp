@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -700,6 +701,8 @@ TEST(PdfLimits, ReadingStopsAtTheTextCap) {
     const std::string plain = doc->plainText(extract::kPlainTextCap, c.maxChars);
     EXPECT_EQ(extract::countTextChars(plain), c.pages * perPage) << c.maxChars;
   }
+  // Nor is a page begun once the time given is up.
+  EXPECT_EQ(doc->plainText(extract::kPlainTextCap, SIZE_MAX, std::chrono::steady_clock::now()), "");
 }
 
 }  // namespace

@@ -169,11 +169,13 @@ std::optional<PdfPage> PdfDocument::page(int number) const {
   return out;
 }
 
-std::string PdfDocument::plainText(size_t maxBytes, size_t maxChars) const {
+std::string PdfDocument::plainText(size_t maxBytes, size_t maxChars,
+                                   std::chrono::steady_clock::time_point until) const {
   std::string out;
   size_t chars = 0;
   const int n = doc_->pages();
-  for (int i = 0; i < n && out.size() <= maxBytes && chars < maxChars; ++i) {
+  for (int i = 0; i < n && out.size() <= maxBytes && chars < maxChars && std::chrono::steady_clock::now() < until;
+       ++i) {
     std::unique_ptr<poppler::page> p(doc_->create_page(i));
     if (!p) continue;
     const poppler::byte_array utf8 =

@@ -2,6 +2,7 @@
 // and the document's plain text. The only place that knows poppler.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,8 +46,10 @@ class PdfDocument {
 
   // The plain text of every page in reading order, pages separated by a
   // line break, cut to at most maxBytes (at a character boundary). No page
-  // is read once the text holds maxChars characters besides line breaks.
-  std::string plainText(size_t maxBytes, size_t maxChars = SIZE_MAX) const;
+  // is read once the text holds maxChars characters besides line breaks,
+  // nor after until.
+  std::string plainText(size_t maxBytes, size_t maxChars = SIZE_MAX,
+                        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max()) const;
 
  private:
   explicit PdfDocument(std::unique_ptr<poppler::document> doc);

@@ -1,5 +1,7 @@
 #include "extract/pdf_text.h"
 
+#include <chrono>
+
 #include "common/utf8.h"
 #include "common/fault_guard.h"
 #include "extract/pdf_layout.h"
@@ -68,22 +70,27 @@ namespace {
 // the child only, and the file fails with "pdf: ...". The budget is far
 // above what text extraction of ordinary documents takes.
 constexpr int64_t kPdfMemoryBudget = int64_t{256} << 20;
-// A document is stopped at the text cap, so time goes to pages whose text
-// is kept; this is far above the longest such read.
+// No page is begun after this long: a document whose pages each take
+// seconds in poppler (one stream drawn over and over) gives the text read
+// so far. An ordinary document reaches the text cap well before.
+constexpr auto kPdfReadingTime = std::chrono::seconds(90);
+// The child is killed after this long, for a single page that never ends.
 constexpr int kPdfTimeoutSeconds = 300;
+
+using Clock = std::chrono::steady_clock;
 
 // The child's answer: 'E' and an error message, or 'T' and the text.
 constexpr char kErrorAnswer = 'E';
 constexpr char kTextAnswer = 'T';
 
-// Pages laid out until the text passes kSpacedOutputCap bytes or holds charCap
-// characters (line breaks aside).
-Result<std::string> spacedText(const PdfDocument& doc, size_t charCap) {
+// Pages laid out until the text passes kSpacedOutputCap bytes or holds
+// charCap characters (line breaks aside), or until is past.
+Result<std::string> spacedText(const PdfDocument& doc, size_t charCap, Clock::time_point until) {
   return common::guardFaults("pdf spaced panic: ", [&]() -> Result<std::string> {
     std::string out;
     size_t chars = 0;
     const int pages = doc.pageCount();
-    for (int n = 1; n <= pages && out.size() <= kSpacedOutputCap && chars < charCap; ++n) {
+    for (int n = 1; n <= pages && out.size() <= kSpacedOutputCap && chars < charCap && Clock::now() < until; ++n) {
       const auto page = doc.page(n);
       if (!page || page->runs.empty()) continue;
       const size_t before = out.size();
@@ -98,9 +105,10 @@ Result<std::string> spacedText(const PdfDocument& doc, size_t charCap) {
 // The index's text: the layout text, or for scanned pages or a fault in
 // the layout the reader's own plain text; either stops at the text cap.
 Result<std::string> indexText(const PdfDocument& doc) {
-  auto spaced = spacedText(doc, kTextCap);
+  const auto until = Clock::now() + kPdfReadingTime;
+  auto spaced = spacedText(doc, kTextCap, until);
   if (spaced) return joinCjkLineBreaks(*spaced);
-  return joinCjkLineBreaks(doc.plainText(kPlainTextCap, kTextCap));
+  return joinCjkLineBreaks(doc.plainText(kPlainTextCap, kTextCap, until));
 }
 
 Result<std::string> readHere(const std::string& path, Result<std::string> (*read)(const PdfDocument&)) {
@@ -125,7 +133,9 @@ Result<std::string> readIsolated(const std::string& path, Result<std::string> (*
   return std::move(*answer);
 }
 
-Result<std::string> previewText(const PdfDocument& doc) { return spacedText(doc, SIZE_MAX); }
+Result<std::string> previewText(const PdfDocument& doc) {
+  return spacedText(doc, SIZE_MAX, Clock::now() + kPdfReadingTime);
+}
 
 }  // namespace
 

@@ -15,6 +15,8 @@ inline constexpr size_t kPlainTextCap = 16'777'216;
 // pdfText and PDFTextSpaced read the document in a child process, held to
 // a memory budget and a time limit: a document that exhausts either, or
 // crashes the reader, fails with "pdf: ..." and costs the caller nothing.
+// No page is begun after a minute and a half of reading; the text read by
+// then is the document's.
 
 // Every page's text in columns and lines, pages separated by an empty
 // line, read until it passes kSpacedOutputCap bytes. Errors: the reader's
