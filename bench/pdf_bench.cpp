@@ -5,7 +5,20 @@
 //   pdf_bench [REPEATS]
 //
 // Prints the best of REPEATS (default 3; a single page gets 10 times as
-// many) wall times and their ratios.
+// many) wall times and their ratios, and the cost of a child process per
+// document against the time of reading it.
+//
+//   pdf_bench hostile [CASE...]
+//   pdf_bench peaks FILE...
+//
+// Reads documents many times smaller than what the reader makes of them,
+// each through Text in a process of its own: wall time, the outcome, the
+// peak resident memory of that process and of its children; peaks does
+// the same for the files named. PDF_BENCH_KEEP=1 keeps the files made.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +27,16 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extract/pdf_layout.h"
 #include "extract/pdf_reader.h"
 #include "extract/pdf_text.h"
 #include "extract/readers.h"
+#include "extract/text.h"
+#include "platform/isolated.h"
+#include "pdf_hostile.h"
 #include "pdf_writer.h"
 
 namespace {
@@ -67,6 +84,25 @@ double bestSeconds(int repeats, const std::function<void()>& fn) {
   return best;
 }
 
+// Processor time of this process and its ended children, in seconds.
+double cpuSeconds() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage ru{};
+    ::getrusage(who, &ru);
+    total += static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+             static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
+
+// Mean processor time of fn over repeats calls.
+double meanCpuSeconds(int repeats, const std::function<void()>& fn) {
+  const double t0 = cpuSeconds();
+  for (int i = 0; i < repeats; ++i) fn();
+  return (cpuSeconds() - t0) / repeats;
+}
+
 void fail(const std::string& what) {
   std::fprintf(stderr, "pdf_bench: %s\n", what.c_str());
   std::exit(1);
@@ -109,9 +145,110 @@ void measure(const char* title, const std::string& path, int repeats) {
   std::printf("  %-44s %9.4f s  %.2f\n", "layout alone on runs already read", layoutOnly, layoutOnly / plain);
 }
 
+// What a child process costs a document: forking and waiting for one that
+// does nothing, against reading a small document.
+void measureFork(const std::string& small, int repeats) {
+  auto empty = [] {
+    if (!platform::runIsolated([] { return std::string(); }, 10)) fail("runIsolated");
+  };
+  auto here = [&] {
+    if (auto t = extract::pdfTextInProcess(small); !t) fail(t.error().message);
+  };
+  auto child = [&] {
+    if (auto t = extract::pdfText(small); !t) fail(t.error().message);
+  };
+  std::printf("a one-page document, best wall time and mean processor time (this process and children):\n");
+  std::printf("  %-36s %9.5f s %9.5f s\n", "read in this process", bestSeconds(repeats, here),
+              meanCpuSeconds(repeats, here));
+  std::printf("  %-36s %9.5f s %9.5f s\n", "read in a child process", bestSeconds(repeats, child),
+              meanCpuSeconds(repeats, child));
+  std::printf("  %-36s %9.5f s %9.5f s\n", "an empty child process alone", bestSeconds(repeats, empty),
+              meanCpuSeconds(repeats, empty));
+}
+
+struct Hostile {
+  const char* name;
+  std::string (*make)();
+};
+
+const Hostile kHostile[] = {
+    {"bomb-64m", [] { return testpdf::flateBomb(size_t{64} << 20); }},
+    {"bomb-128m", [] { return testpdf::flateBomb(size_t{128} << 20); }},
+    {"one-stream-100k-times", [] { return testpdf::sharedStream(1, 100'000); }},
+    {"one-stream-on-2000-pages-50-times", [] { return testpdf::sharedStream(2'000, 50); }},
+    {"50k-pages", [] {
+       // A line of text a page: the text cap is reached near page 18,500.
+       return testpdf::buildStreams({{{testpdf::textPageContent(1, testpdf::kPangram), 1, false}},
+                                     std::vector<std::vector<size_t>>(50'000, {0})});
+     }},
+};
+
+// Reads path in a process of its own, held to 6 GiB of data so that a
+// reader without a limit cannot take the machine down.
+void measureHostile(const char* name, const std::string& path, size_t fileBytes) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    rlimit lim{rlim_t{6} << 30, rlim_t{6} << 30};
+    ::setrlimit(RLIMIT_DATA, &lim);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto t = extract::Text(path);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    rusage self{}, kids{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &kids);
+    std::printf("%-36s %7zu KB %8.2f s  self %6ld MB  children %6ld MB  %s\n", name, fileBytes / 1024, secs,
+                self.ru_maxrss / 1024, kids.ru_maxrss / 1024,
+                t ? ("text " + std::to_string(t->size()) + " bytes").c_str() : t.error().message.c_str());
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+  int status = 0;
+  rusage ru{};
+  ::wait4(pid, &status, 0, &ru);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::printf("%-36s %7zu KB   process %s %d, peak %ld MB\n", name, fileBytes / 1024,
+                WIFSIGNALED(status) ? "ended by signal" : "exited with status",
+                WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), ru.ru_maxrss / 1024);
+  }
+}
+
+// The same for documents at hand: what ordinary files take.
+int peaks(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(argv[i], ec);
+    measureHostile(std::filesystem::path(argv[i]).filename().c_str(), argv[i], ec ? 0 : size);
+  }
+  return 0;
+}
+
+int hostile(int argc, char** argv) {
+  const auto dir = std::filesystem::temp_directory_path() / ("fsearch-pdf-hostile-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const Hostile& h : kHostile) {
+    bool wanted = argc <= 2;
+    for (int i = 2; i < argc; ++i) wanted = wanted || std::string_view(argv[i]) == h.name;
+    if (!wanted) continue;
+    const std::string bytes = h.make();
+    const auto path = dir / (std::string(h.name) + ".pdf");
+    std::ofstream(path, std::ios::binary) << bytes;
+    measureHostile(h.name, path.string(), bytes.size());
+  }
+  if (std::getenv("PDF_BENCH_KEEP")) {
+    std::printf("kept in %s\n", dir.c_str());
+  } else {
+    std::filesystem::remove_all(dir);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "hostile") return hostile(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == "peaks") return peaks(argc, argv);
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const auto dir = std::filesystem::temp_directory_path() / "fsearch-pdf-bench";
   std::filesystem::create_directories(dir);
@@ -129,6 +266,8 @@ int main(int argc, char** argv) {
   measure("dense page, one column", dense1, 10 * repeats);
   measure("dense page, two columns", dense2, 10 * repeats);
   measure("500 pages", bookPath, repeats);
+  const auto small = write(dir, "small.pdf", {{page(rng, 1, 20, 60, 10)}, testpdf::Box{0, 0, 612, 792}});
+  measureFork(small, 10 * repeats);
   if (!std::getenv("PDF_BENCH_KEEP")) std::filesystem::remove_all(dir);
   return 0;
 }

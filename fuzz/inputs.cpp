@@ -15,8 +15,13 @@
 #include "extract/legacy_office.h"
 #include "extract/markup.h"
 #include "extract/pdf_layout.h"
+#include "extract/pdf_text.h"
 #include "extract/readers.h"
 #include "extract/xls_fallback.h"
+
+// For fonts a PDF does not embed, poppler asks fontconfig, whose caches
+// live until the process ends; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace fuzz {
 namespace {
@@ -133,6 +138,11 @@ void pdfLayout(std::string_view data) {
   std::string out;
   extract::layoutPage(runs, media, out);
   require(common::validUtf8(out));
+}
+
+void pdfDocument(std::string_view data) {
+  const InputFile file(data, ".pdf");
+  if (auto t = extract::pdfTextInProcess(file.path())) require(common::validUtf8(*t));
 }
 
 void legacyWord(std::string_view data) {

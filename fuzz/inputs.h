@@ -22,6 +22,10 @@ void zipPackages(std::string_view data);
 // PDF page layout: the bytes decode into a media box width and positioned
 // one-character runs.
 void pdfLayout(std::string_view data);
+// PDF text as the index reads it (poppler and the page layout), in this
+// process: the child process the index reads it in would hide a crash
+// from the fuzzer. The bytes are written to a file of this process first.
+void pdfDocument(std::string_view data);
 // Legacy Word text from a compound file's WordDocument and table streams.
 void legacyWord(std::string_view data);
 // Legacy PowerPoint text from a compound file's PowerPoint Document stream.

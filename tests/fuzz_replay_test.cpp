@@ -36,7 +36,7 @@ TEST(FuzzReplay, KeptInputs) {
   };
   const Target targets[] = {
       {"fuzz_cfb", fuzz::compoundFile}, {"fuzz_biff", fuzz::workbook}, {"fuzz_xls", fuzz::xlsFallback},
-      {"fuzz_zip", fuzz::zipPackages}, {"fuzz_pdf_layout", fuzz::pdfLayout}, {"fuzz_text", fuzz::textTools},
+      {"fuzz_zip", fuzz::zipPackages}, {"fuzz_pdf_layout", fuzz::pdfLayout}, {"fuzz_pdf", fuzz::pdfDocument}, {"fuzz_text", fuzz::textTools},
       {"fuzz_doc", fuzz::legacyWord}, {"fuzz_ppt", fuzz::legacyPresentation},
       {"fuzz_html", fuzz::htmlPage}};
   for (const auto& t : targets) replay(testutil::fixture(std::string("fuzz/") + t.name), t.body);
@@ -50,6 +50,7 @@ TEST(FuzzReplay, Seeds) {
   EXPECT_GT(replay(testutil::fixture("text"), fuzz::htmlPage), 0);
   EXPECT_GT(replay(testutil::fixture("office"), fuzz::zipPackages), 0);
   EXPECT_GT(replay(testutil::fixture("text"), fuzz::pdfLayout), 0);
+  EXPECT_GT(replay(testutil::fixture("pdf"), fuzz::pdfDocument), 0);
   EXPECT_GT(replay(testutil::fixture("legacy"), fuzz::legacyWord), 0);
   EXPECT_GT(replay(testutil::fixture("legacy"), fuzz::legacyPresentation), 0);
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "extract/text.h"
+#include "pdf_hostile.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "store/indexing/index_run.h"
@@ -402,6 +403,30 @@ TEST_F(RunTest, ExtractionFailuresAreWrittenEmptyAndNotRetried) {
   EXPECT_EQ(indexed().size(), 2u);
   run({tree_.path()}, nullptr, extractor);
   EXPECT_EQ(calls.load(), 2);  // not extracted again
+}
+
+// A PDF that would take gigabytes in its reader fails alone: the run reads
+// every other file, and the next run leaves it be until it changes.
+TEST_F(RunTest, PdfThatExhaustsItsReaderFailsAlone) {
+  tree_.write("bomb.pdf", testpdf::flateBomb(size_t{128} << 20));
+  tree_.write("good.pdf", testpdf::build({{testpdf::Page{{{72, 700, 10, "harbour ledger"}}}}, testpdf::Box{0, 0, 612, 792}}));
+  tree_.write("notes.txt", "timber and grain");
+  std::atomic<int> calls{0};
+  auto extractor = [&](const std::string& p, int64_t maxBytes) {
+    ++calls;
+    return extract::Text(p, maxBytes);
+  };
+  auto first = run({tree_.path()}, nullptr, extractor);
+  EXPECT_EQ(first.stats.Added, 3);
+  EXPECT_EQ(first.stats.Failed, 1);
+  EXPECT_EQ(ftsCount("harbour ledger"), 1);
+  EXPECT_EQ(ftsCount("timber and grain"), 1);
+  EXPECT_EQ(loggedPrefix("读取失败：" + tree_.file("bomb.pdf") + "（pdf: "), 1u);
+  EXPECT_EQ(indexed().count(tree_.file("bomb.pdf")), 1u);
+
+  auto again = run({tree_.path()}, nullptr, extractor);
+  EXPECT_EQ(calls.load(), 3);
+  EXPECT_EQ(again.stats.Added + again.stats.Updated + again.stats.Removed + again.stats.Failed, 0);
 }
 
 TEST_F(RunTest, CommitsEveryTwoHundredWrites) {

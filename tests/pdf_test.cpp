@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -8,11 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/utf8.h"
 #include "extract/pdf_layout.h"
 #include "extract/pdf_reader.h"
 #include "extract/pdf_text.h"
+#include "extract/readers.h"
 #include "extract/text.h"
 #include "platform/files.h"
+#include "pdf_hostile.h"
 #include "pdf_writer.h"
 #include "test_util.h"
 
@@ -634,6 +638,71 @@ TEST(PdfText, TurnedPagesReadInUserSpace) {
     ASSERT_TRUE(text) << rotate << ": " << text.error().message;
     EXPECT_EQ(*text, "North wind\nsecond line\n\n") << rotate;
   }
+}
+
+// ---- documents that would take far more than they are ----
+
+const std::string kPage = testpdf::textPageContent(60, testpdf::kPangram);
+const size_t kPageChars = 60 * testpdf::kPangram.size();
+
+// A file many times smaller than what poppler makes of it costs its own
+// read only: the reader's process lives on and reads the next file.
+TEST(PdfLimits, HostileDocumentsFailAlone) {
+  TempDir tmp;
+  const std::string good = writePdf(tmp, "good.pdf", {{testpdf::Page{{{72, 700, 10, "still readable"}}}}, testpdf::Box{0, 0, 612, 792}});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool preview;  // read for the preview too
+  } cases[] = {
+      {"content stream inflating to 128 MiB", testpdf::flateBomb(size_t{128} << 20), true},
+      {"one page drawing one stream 100,000 times", testpdf::sharedStream(1, 100'000), false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = tmp.write("hostile.pdf", c.bytes);
+    EXPECT_LT(c.bytes.size(), size_t{1} << 20) << c.name;
+    std::vector<common::Result<std::string>> got{extract::pdfText(path)};
+    if (c.preview) got.push_back(extract::PDFTextSpaced(path));
+    for (const auto& text : got) {
+      ASSERT_FALSE(text) << c.name;
+      EXPECT_EQ(text.error().message.rfind("pdf: ", 0), 0u) << c.name << ": " << text.error().message;
+    }
+    EXPECT_EQ(extract::Text(good).value_or("error"), "still readable\n\n") << c.name;
+  }
+}
+
+// Pages past the text cap are not read: the last page here would be the
+// end of the read if they were.
+TEST(PdfLimits, ReadingStopsAtTheTextCap) {
+  TempDir tmp;
+  std::vector<std::vector<size_t>> pages(extract::kTextCap / kPageChars + 2, {0});
+  pages.push_back({1});
+  const std::string path = tmp.write(
+      "long.pdf", testpdf::buildStreams({{{kPage, 1, true}, {kPage, (size_t{128} << 20) / kPage.size(), true}}, pages}));
+
+  auto text = extract::Text(path);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(common::countChars(*text), extract::kTextCap);
+  auto index = extract::pdfText(path);
+  ASSERT_TRUE(index) << index.error().message;
+  EXPECT_LT(extract::countTextChars(*index), extract::kTextCap + 2 * kPageChars);  // the page reaching the cap is the last
+
+  // The reader's plain text, the fallback for pages without layout text,
+  // stops the same way.
+  auto doc = extract::PdfDocument::open(path);
+  ASSERT_TRUE(doc) << doc.error().message;
+  const size_t perPage = extract::countTextChars(doc->plainText(extract::kPlainTextCap, 1));
+  ASSERT_GT(perPage, kPageChars / 2);
+  struct Case {
+    size_t maxChars;
+    size_t pages;  // pages read
+  } cases[] = {{1, 1}, {perPage, 1}, {perPage + 1, 2}, {3 * perPage + 5, 4}};
+  for (const auto& c : cases) {
+    const std::string plain = doc->plainText(extract::kPlainTextCap, c.maxChars);
+    EXPECT_EQ(extract::countTextChars(plain), c.pages * perPage) << c.maxChars;
+  }
+  // Nor is a page begun once the time given is up.
+  EXPECT_EQ(doc->plainText(extract::kPlainTextCap, SIZE_MAX, std::chrono::steady_clock::now()), "");
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dir_listing.h"
 #include "platform/files.h"
@@ -222,6 +226,42 @@ TEST(RunIsolated, ResultErrorAndDeath) {
     return std::string();
   };
   EXPECT_EQ(runIsolated(hangs, 1).error().message, "timed out");
+
+  // A lock another thread holds while the child is forked stays locked in
+  // the child: it is seen waiting, not left to the time limit.
+  std::mutex held;
+  std::promise<void> locked, done;
+  std::jthread holder([&] {
+    std::lock_guard lock(held);
+    locked.set_value();
+    done.get_future().wait();
+  });
+  locked.get_future().wait();
+  auto takesTheLock = [&] {
+    std::lock_guard lock(held);
+    return std::string("never");
+  };
+  EXPECT_EQ(runIsolated(takesTheLock, 600).error().message, "stuck on a lock");
+  done.set_value();
+}
+
+// The budget counts from what the child holds when forked: here twice the
+// budget is held already.
+TEST(RunIsolated, MemoryBudgetFromWhatTheChildHolds) {
+  using platform::runIsolated;
+  constexpr int64_t kMiB = int64_t{1} << 20;
+  std::vector<char> held(static_cast<size_t>(128 * kMiB), 'h');
+  auto takes = [](int64_t bytes) {
+    return [bytes] {
+      std::vector<char> v(static_cast<size_t>(bytes), 'x');  // written: resident
+      return std::to_string(v.size() + static_cast<size_t>(v[v.size() / 2]));
+    };
+  };
+  EXPECT_TRUE(runIsolated(takes(16 * kMiB), 60, 64 * kMiB)) << "well inside the budget";
+  EXPECT_TRUE(runIsolated(takes(512 * kMiB), 60)) << "no budget";
+  // Sanitizer builds give twice the budget; past that either way.
+  EXPECT_FALSE(runIsolated(takes(512 * kMiB), 60, 64 * kMiB));
+  EXPECT_EQ(held[held.size() - 1], 'h');
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ class UserSpace {
 
 }  // namespace
 
+size_t countTextChars(std::string_view text) {
+  size_t n = 0;
+  for (const char c : text) n += c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 PdfDocument::PdfDocument(std::unique_ptr<poppler::document> doc) : doc_(std::move(doc)) {}
 PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
 PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
@@ -163,15 +169,19 @@ std::optional<PdfPage> PdfDocument::page(int number) const {
   return out;
 }
 
-std::string PdfDocument::plainText(size_t maxBytes) const {
+std::string PdfDocument::plainText(size_t maxBytes, size_t maxChars,
+                                   std::chrono::steady_clock::time_point until) const {
   std::string out;
+  size_t chars = 0;
   const int n = doc_->pages();
-  for (int i = 0; i < n && out.size() <= maxBytes; ++i) {
+  for (int i = 0; i < n && out.size() <= maxBytes && chars < maxChars && std::chrono::steady_clock::now() < until;
+       ++i) {
     std::unique_ptr<poppler::page> p(doc_->create_page(i));
     if (!p) continue;
     const poppler::byte_array utf8 =
         p->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
     out.append(utf8.data(), utf8.size());
+    chars += countTextChars(std::string_view(utf8.data(), utf8.size()));
     if (!out.empty() && out.back() != '\n') out += '\n';
   }
   if (out.size() > maxBytes) {

@@ -2,9 +2,13 @@
 // and the document's plain text. The only place that knows poppler.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.h"
@@ -20,6 +24,10 @@ struct PdfPage {
   double mediaBoxWidth = 0;  // the page's MediaBox (inherited when the page has none)
   std::vector<TextRun> runs;  // one per shown character, in the reader's order
 };
+
+// The characters of UTF-8 text other than line breaks: those that stay
+// when line breaks are joined, counted to stop reading at a text cap.
+size_t countTextChars(std::string_view text);
 
 class PdfDocument {
  public:
@@ -37,8 +45,11 @@ class PdfDocument {
   std::optional<PdfPage> page(int number) const;
 
   // The plain text of every page in reading order, pages separated by a
-  // line break, cut to at most maxBytes (at a character boundary).
-  std::string plainText(size_t maxBytes) const;
+  // line break, cut to at most maxBytes (at a character boundary). No page
+  // is read once the text holds maxChars characters besides line breaks,
+  // nor after until.
+  std::string plainText(size_t maxBytes, size_t maxChars = SIZE_MAX,
+                        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max()) const;
 
  private:
   explicit PdfDocument(std::unique_ptr<poppler::document> doc);

@@ -1,10 +1,14 @@
 #include "extract/pdf_text.h"
 
+#include <chrono>
+
 #include "common/utf8.h"
 #include "common/fault_guard.h"
 #include "extract/pdf_layout.h"
 #include "extract/pdf_reader.h"
 #include "extract/readers.h"
+#include "extract/text.h"
+#include "platform/isolated.h"
 
 namespace extract {
 namespace {
@@ -58,30 +62,89 @@ std::string joinCjkLineBreaks(std::string_view text) {
   return out;
 }
 
-Result<std::string> PDFTextSpaced(const std::string& path) {
+namespace {
+
+// Every poppler call runs in a child process. A small file can inflate to
+// gigabytes inside poppler, which aborts the whole process when memory
+// runs out; a crash in it cannot be caught either. In a child either ends
+// the child only, and the file fails with "pdf: ...". The budget is far
+// above what text extraction of ordinary documents takes.
+constexpr int64_t kPdfMemoryBudget = int64_t{256} << 20;
+// No page is begun after this long: a document whose pages each take
+// seconds in poppler (one stream drawn over and over) gives the text read
+// so far. An ordinary document reaches the text cap well before.
+constexpr auto kPdfReadingTime = std::chrono::seconds(90);
+// The child is killed after this long, for a single page that never ends.
+constexpr int kPdfTimeoutSeconds = 300;
+
+using Clock = std::chrono::steady_clock;
+
+// The child's answer: 'E' and an error message, or 'T' and the text.
+constexpr char kErrorAnswer = 'E';
+constexpr char kTextAnswer = 'T';
+
+// Pages laid out until the text passes kSpacedOutputCap bytes or holds
+// charCap characters (line breaks aside), or until is past.
+Result<std::string> spacedText(const PdfDocument& doc, size_t charCap, Clock::time_point until) {
   return common::guardFaults("pdf spaced panic: ", [&]() -> Result<std::string> {
-    auto doc = PdfDocument::open(path);
-    if (!doc) return std::unexpected(doc.error());
     std::string out;
-    const int pages = doc->pageCount();
-    for (int n = 1; n <= pages; ++n) {
-      const auto page = doc->page(n);
+    size_t chars = 0;
+    const int pages = doc.pageCount();
+    for (int n = 1; n <= pages && out.size() <= kSpacedOutputCap && chars < charCap && Clock::now() < until; ++n) {
+      const auto page = doc.page(n);
       if (!page || page->runs.empty()) continue;
+      const size_t before = out.size();
       layoutPage(page->runs, page->mediaBoxWidth, out);
-      if (out.size() > kSpacedOutputCap) break;
+      chars += countTextChars(std::string_view(out).substr(before));
     }
     if (!hasNonSpace(out)) return common::fail("no spaced text");
     return out;
   });
 }
 
-Result<std::string> pdfText(const std::string& path, int64_t /*maxBytes*/) {
-  auto spaced = PDFTextSpaced(path);
-  if (spaced && hasNonSpace(*spaced)) return joinCjkLineBreaks(*spaced);
-  // Scanned pages, or a fault in the layout: the reader's own plain text.
+// The index's text: the layout text, or for scanned pages or a fault in
+// the layout the reader's own plain text; either stops at the text cap.
+Result<std::string> indexText(const PdfDocument& doc) {
+  const auto until = Clock::now() + kPdfReadingTime;
+  auto spaced = spacedText(doc, kTextCap, until);
+  if (spaced) return joinCjkLineBreaks(*spaced);
+  return joinCjkLineBreaks(doc.plainText(kPlainTextCap, kTextCap, until));
+}
+
+Result<std::string> readHere(const std::string& path, Result<std::string> (*read)(const PdfDocument&)) {
   auto doc = PdfDocument::open(path);
   if (!doc) return std::unexpected(doc.error());
-  return joinCjkLineBreaks(doc->plainText(kPlainTextCap));
+  return read(*doc);
+}
+
+// Opens the document in a child process and runs read there.
+Result<std::string> readIsolated(const std::string& path, Result<std::string> (*read)(const PdfDocument&)) {
+  auto answer = platform::runIsolated(
+      [&]() -> std::string {
+        auto r = readHere(path, read);
+        return r ? kTextAnswer + *r : kErrorAnswer + r.error().message;
+      },
+      kPdfTimeoutSeconds, kPdfMemoryBudget);
+  if (!answer) return common::wrap("pdf: ", answer.error());
+  if (answer->empty() || (*answer)[0] != kTextAnswer) {
+    return common::fail(answer->empty() ? "pdf: no answer" : answer->substr(1));
+  }
+  answer->erase(0, 1);
+  return std::move(*answer);
+}
+
+Result<std::string> previewText(const PdfDocument& doc) {
+  return spacedText(doc, SIZE_MAX, Clock::now() + kPdfReadingTime);
+}
+
+}  // namespace
+
+Result<std::string> PDFTextSpaced(const std::string& path) { return readIsolated(path, previewText); }
+
+Result<std::string> pdfText(const std::string& path, int64_t /*maxBytes*/) { return readIsolated(path, indexText); }
+
+Result<std::string> pdfTextInProcess(const std::string& path) {
+  return common::guardFaults("pdf panic: ", [&] { return readHere(path, indexText); });
 }
 
 }  // namespace extract

@@ -3,6 +3,7 @@
 // ends only the child, and the memory the library takes goes with it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,9 +14,18 @@ namespace platform {
 // Calls work in a child process and returns the bytes it returned. An
 // exception in work comes back as an error with its message; a child that
 // dies comes back as "ended by signal N" or "exited with status N". A child
-// still running after timeoutSeconds (it may loop, or wait on a lock that
-// another thread of the parent held when it was forked) is killed:
-// "timed out".
-common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds);
+// still running after timeoutSeconds (it may loop) is killed: "timed out".
+// A child found waiting on a lock (one that another thread of the parent
+// held when it was forked, which nothing will release) is killed and work
+// runs again in a new child, a few times at most: "stuck on a lock".
+//
+// With memoryBudget > 0 the child may take at most that many bytes of
+// memory beyond what it holds when forked; an allocation past it fails
+// (std::bad_alloc, or an abort in a library that does not check), which
+// ends only the child. Sanitizer builds keep memory of their own beside
+// every allocation (and freed memory for a while): there the budget is
+// doubled.
+common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds,
+                                        int64_t memoryBudget = 0);
 
 }  // namespace platform
