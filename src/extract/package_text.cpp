@@ -110,10 +110,7 @@ common::Status stripPart(const ZipArchive& zip, size_t index, std::string_view e
       }
       // Entities and character references are short: "&#x10FFFF;".
       const size_t amp = held.rfind('&', upTo == 0 ? 0 : upTo - 1);
-      if (amp != std::string::npos && upTo - amp < 16 &&
-          held.find(';', amp) >= upTo) {
-        upTo = amp;
-      }
+      if (amp != std::string::npos && upTo - amp < 16 && held.find(';', amp) >= upTo) upTo = amp;
     }
     std::string piece;
     std::string_view rest = std::string_view(held).substr(0, upTo);
