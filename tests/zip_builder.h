@@ -78,13 +78,18 @@ inline void writeRepeatedZip(const std::string& path, const std::vector<Repeated
   std::string_view lastBody;
   std::string packedBody;
   uLong bodyCrc = 0;
+  // Heads and tails repeat too; deflating each anew is slow under the sanitizers.
+  std::string lastHead, packedHead, lastTail, packedTail;
   for (const auto& e : entries) {
     if (e.body.data() != lastBody.data() || e.body.size() != lastBody.size() || packedBody.empty()) {
       lastBody = e.body;
       packedBody = deflatePiece(e.body, false);
       bodyCrc = crc32(0, reinterpret_cast<const Bytef*>(e.body.data()), static_cast<uInt>(e.body.size()));
     }
-    const std::string head = deflatePiece(e.head, false), tail = deflatePiece(e.tail, true);
+    if (packedHead.empty() || e.head != lastHead) packedHead = deflatePiece(lastHead = e.head, false);
+    if (packedTail.empty() || e.tail != lastTail) packedTail = deflatePiece(lastTail = e.tail, true);
+    const std::string& head = packedHead;
+    const std::string& tail = packedTail;
     const uint64_t size = e.head.size() + e.body.size() * e.times + e.tail.size();
     const uint64_t packed = head.size() + packedBody.size() * e.times + tail.size();
     if (size >= 0xFFFFFFFFu || packed >= 0xFFFFFFFFu) throw std::runtime_error("entry past 4 GB");

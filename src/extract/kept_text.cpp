@@ -30,6 +30,12 @@ void KeptText::add(std::string_view text) {
 }
 
 void KeptText::addPiece(std::string_view text, bool final) {
+  // Characters that are kept as they are go to out_ a run at a time.
+  size_t run = std::string_view::npos;
+  auto endRun = [&](size_t at) {
+    if (run != std::string_view::npos) out_.append(text.substr(run, at - run));
+    run = std::string_view::npos;
+  };
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     size_t len = 1;
@@ -39,18 +45,36 @@ void KeptText::addPiece(std::string_view text, bool final) {
     } else {
       const common::Decoded d = common::decodeAt(text, i);
       if (!d.valid && !final && text.size() - i < 4 && cutCharacter(text.substr(i))) {
+        endRun(i);
         held_.assign(text.substr(i));  // the next piece may complete it
         return;
       }
       len = d.len;
       space = d.valid && common::isSpace(d.cp);
     }
-    if (b == '\n' && layout_ == Layout::Lines) {
-      breakLine();
-    } else if (space) {
-      // Leading white space is dropped; white space past the cap would be
-      // cut anyway, so the pending run never holds more than that.
-      if (inLine_ && chars_ + pendingChars_ < cap_) {
+    if (!space) {
+      if (run == std::string_view::npos) {
+        if (!inLine_) {
+          if (!out_.empty()) {
+            out_ += '\n';
+            ++chars_;
+          }
+          inLine_ = true;
+        }
+        out_ += pending_;
+        chars_ += pendingChars_;
+        pending_.clear();
+        pendingChars_ = 0;
+        run = i;
+      }
+      ++chars_;
+    } else {
+      endRun(i);
+      if (b == '\n' && layout_ == Layout::Lines) {
+        breakLine();
+      } else if (inLine_ && chars_ + pendingChars_ < cap_) {
+        // Leading white space is dropped; white space past the cap would be
+        // cut anyway, so the pending run never holds more than that.
         if (layout_ == Layout::Lines) {
           pending_.append(text.substr(i, len));
           ++pendingChars_;
@@ -59,23 +83,10 @@ void KeptText::addPiece(std::string_view text, bool final) {
           pendingChars_ = 1;
         }
       }
-    } else {
-      if (!inLine_) {
-        if (!out_.empty()) {
-          out_ += '\n';
-          ++chars_;
-        }
-        inLine_ = true;
-      }
-      out_ += pending_;
-      chars_ += pendingChars_;
-      pending_.clear();
-      pendingChars_ = 0;
-      out_.append(text.substr(i, len));
-      ++chars_;
     }
     i += len;
   }
+  endRun(text.size());
 }
 
 void KeptText::breakLine() {
