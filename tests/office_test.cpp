@@ -666,25 +666,20 @@ TEST(Zip, StreamsStopAtTheEntryBoundAndTheArchiveBound) {
   EXPECT_EQ(zip->read(1).value_or("").size(), 4096u);
 }
 
-// Packages that inflate to hundreds of megabytes are read within a memory
-// limit far below that: parts stream into the parser, reading ends once
-// the text is at the cap, and no part is inflated past the bound.
-TEST(PackageBounds, HostileInflationIsReadWithinAMemoryLimit) {
-  TempDir dir;
-  const std::string words = "合同价格 north 报告 ";
-  {
-    // Bodies of a few MiB, repeated: the files stay small. Freed before the
-    // readers run, so that the limit holds for the readers alone.
-    const std::string para = ofRepeats("<w:p><w:r><w:t>" + ofRepeats(words, 4000) + "</w:t></w:r></w:p>", 4u << 20);
-    const std::string docHead = "<w:document xmlns:w=\"urn:w\"><w:body>";
-    const std::string docTail = "</w:body></w:document>";
-    const size_t over = (300u << 20) / para.size();  // parts of 300 MiB, past the entry bound
+// The packages of the test below, in dir. Written by a function of their
+// own, so that their bodies are freed before the readers run under a limit.
+void writeHostilePackages(const TempDir& dir, const std::string& words) {
+  // Bodies of a few MiB, repeated: the files stay small.
+  const std::string para = ofRepeats("<w:p><w:r><w:t>" + ofRepeats(words, 4000) + "</w:t></w:r></w:p>", 4u << 20);
+  const std::string docHead = "<w:document xmlns:w=\"urn:w\"><w:body>";
+  const std::string docTail = "</w:body></w:document>";
+  const size_t over = (300u << 20) / para.size();  // parts of 300 MiB, past the entry bound
 
-    std::vector<RepeatedEntry> slides;
-    const std::string slidePara = ofRepeats("<a:p><a:r><a:t>" + ofRepeats(words, 1000) + "</a:t></a:r></a:p>", 200u << 10);
-    for (int i = 0; i < 4000; ++i) {
-      // 4000 slides of 200 KiB: some 800 MiB of slides in all.
-      slides.push_back({"ppt/slides/slide" + std::to_string(i + 1) + ".xml", "<p:sld>", slidePara, 1, "</p:sld>"});
+  std::vector<RepeatedEntry> slides;
+  const std::string slidePara = ofRepeats("<a:p><a:r><a:t>" + ofRepeats(words, 1000) + "</a:t></a:r></a:p>", 200u << 10);
+  for (int i = 0; i < 4000; ++i) {
+    // 4000 slides of 200 KiB: some 800 MiB of slides in all.
+    slides.push_back({"ppt/slides/slide" + std::to_string(i + 1) + ".xml", "<p:sld>", slidePara, 1, "</p:sld>"});
   }
   writeRepeatedZip(dir.file("many.pptx"), slides);
   writeRepeatedZip(dir.file("deep.docx"), {{"word/document.xml", docHead, para, over, docTail}});
@@ -703,11 +698,23 @@ TEST(PackageBounds, HostileInflationIsReadWithinAMemoryLimit) {
   const std::string htmlPara = ofRepeats("<p>" + ofRepeats(words, 4000) + "</p>", 4u << 20);
   writeRepeatedZip(dir.file("deep.epub"),
                    {{"OEBPS/c1.xhtml", "<html><body>", htmlPara, (300u << 20) / htmlPara.size(), "</body></html>"}});
+  // Text that runs on without markup: the parser holds it until the next '<'.
+  writeRepeatedZip(dir.file("run.epub"), {{"OEBPS/c1.xhtml", "<html><body><p>", ofRepeats(words, 4u << 20), 75,
+                                           "</p></body></html>"}});
   // Deleted text, never kept, past the entry bound: the text before it stays.
   writeRepeatedZip(dir.file("deleted.docx"),
                    {{"word/document.xml", docHead + "<w:p><w:r><w:t>start</w:t></w:r></w:p><w:del><w:t>",
                      ofRepeats(words, 4u << 20), 65, "</w:t></w:del><w:p><w:r><w:t>end</w:t></w:r></w:p>" + docTail}});
-  }
+}
+
+
+// Packages that inflate to hundreds of megabytes are read within a memory
+// limit far below that: parts stream into the parser, reading ends once
+// the text is at the cap, and no part is inflated past the bound.
+TEST(PackageBounds, HostileInflationIsReadWithinAMemoryLimit) {
+  TempDir dir;
+  const std::string words = "合同价格 north 报告 ";
+  writeHostilePackages(dir, words);
 
   struct Case {
     const char* file;
@@ -724,6 +731,7 @@ TEST(PackageBounds, HostileInflationIsReadWithinAMemoryLimit) {
       {"longtag.docx", capped("start\n<w:p w:x=\"" + head)},
       {"deep.odt", capped(head)},
       {"deep.epub", capped(head)},
+      {"run.epub", capped(head)},
       {"deleted.docx",
        [](const common::Result<std::string>& t) -> std::string {
          if (!t) return "failed: " + t.error().message;

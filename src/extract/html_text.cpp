@@ -90,7 +90,17 @@ void initLibrary() {
 struct HtmlStream::Parser {
   HtmlState state;
   std::unique_ptr<htmlParserCtxt, FreeCtxt> ctxt;
+  bool ended = false;
 };
+
+namespace {
+
+// Most bytes the parser may hold unparsed: it waits for the end of what it
+// is in (text runs on until the next '<', a comment until "-->"), however
+// far that is.
+constexpr long kHtmlPendingMax = 4l << 20;
+
+}  // namespace
 
 HtmlStream::HtmlStream(KeptText& out) : parser_(new Parser{{out}, nullptr}) {
   initLibrary();
@@ -114,15 +124,27 @@ HtmlStream::HtmlStream(KeptText& out) : parser_(new Parser{{out}, nullptr}) {
 
 HtmlStream::~HtmlStream() = default;
 
-void HtmlStream::feed(std::string_view utf8, bool last) {
-  if (utf8.empty() && !last) return;
+bool HtmlStream::feed(std::string_view utf8, bool last) {
+  if (parser_->ended) return false;
+  if (utf8.empty() && !last) return true;
+  htmlParserCtxtPtr ctxt = parser_->ctxt.get();
   constexpr size_t kPiece = 1 << 20;
   do {
     const size_t n = std::min(utf8.size(), kPiece);
     const bool end = n == utf8.size();
-    htmlParseChunk(parser_->ctxt.get(), utf8.data(), static_cast<int>(n), end && last ? 1 : 0);
+    htmlParseChunk(ctxt, utf8.data(), static_cast<int>(n), end && last ? 1 : 0);
     utf8.remove_prefix(n);
-    if (end) break;
+    if (end && last) {
+      parser_->ended = true;
+      return true;
+    }
+    // Past the bound the page is ended where it is, what is held parsed.
+    if (ctxt->input != nullptr && ctxt->input->end - ctxt->input->cur > kHtmlPendingMax) {
+      htmlParseChunk(ctxt, nullptr, 0, 1);
+      parser_->ended = true;
+      return false;
+    }
+    if (end) return true;
   } while (true);
 }
 

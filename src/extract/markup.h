@@ -50,8 +50,11 @@ class HtmlStream {
   HtmlStream(const HtmlStream&) = delete;
   HtmlStream& operator=(const HtmlStream&) = delete;
 
-  // utf8: the next piece of the page; last: the page ends with it.
-  void feed(std::string_view utf8, bool last);
+  // utf8: the next piece of the page; last: the page ends with it. False
+  // once the page has been ended early: the parser held more than a bound
+  // of it unparsed (text that runs on for megabytes without markup), and
+  // what it held was taken as the page's end.
+  bool feed(std::string_view utf8, bool last);
 
  private:
   struct Parser;

@@ -164,8 +164,7 @@ common::Status chapterText(const ZipArchive& zip, size_t index, KeptText& out) {
       const bool last = *n == 0;
       const std::string text = decoder.feed(std::string_view(buf, *n), last);
       if (decoder.notUtf8()) break;
-      html.feed(text, last);
-      if (last) return {};
+      if (!html.feed(text, last) || last) return {};
     }
     out.rollback(start);
   }
