@@ -100,6 +100,28 @@ TEST(Cli, DamagedIndexIsReportedWithItsPath) {
   }
 }
 
+// Damage in pages that only writes reach ends the run with the damage
+// message, not with every file counted as failed and exit 0.
+TEST(Cli, IndexRunThatMeetsDamageEndsWithIt) {
+  TempDir dir;
+  for (int i = 0; i < 80; ++i) dir.write("docs/f" + std::to_string(i) + ".txt", "alpha " + std::to_string(i));
+  const std::string db = dir.file("i.db");
+  ASSERT_EQ(runCli("index --db '" + db + "' '" + dir.file("docs") + "'").status, 0);
+  auto root = testutil::queryInt(db, "SELECT rootpage FROM sqlite_master WHERE name = 'vecs'", {});
+  ASSERT_TRUE(root && *root > 1);
+  std::string bytes = testutil::readFile(db);
+  const size_t at = static_cast<size_t>(*root - 1) * 4096;
+  ASSERT_LE(at + 4096, bytes.size());
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 4096), '\xA5');
+  dir.write("i.db", bytes);
+  for (int i = 0; i < 80; ++i) dir.write("docs/f" + std::to_string(i) + ".txt", "beta " + std::to_string(i));
+
+  auto r = runCli("index --db '" + db + "' '" + dir.file("docs") + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "") << "no summary of a run the damage ended";
+  EXPECT_EQ(r.err.rfind("fsearch-cli: the index at " + db + " is damaged (", 0), 0u) << r.err;
+}
+
 TEST(Cli, LimitCapsEveryRowAndNameSearchesAreNotToppedUp) {
   TempDir dir;
   // One file names the word; the others are related by their text only.
@@ -232,6 +254,7 @@ TEST(Cli, SecondIndexRunIsRefused) {
   ASSERT_TRUE(held && *held);
   auto r = runCli("index --db '" + dir.file("i.db") + "' '" + dir.file("docs") + "'");
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "") << "a refused run reports nothing done";
   EXPECT_NE(r.err.find("another index run is using " + dir.file("i.db") +
                        "; try again when it has finished, or pass --wait"),
             std::string::npos)

@@ -89,6 +89,18 @@ TEST_F(RunTest, CandidatesSkipsAndLimits) {
   EXPECT_EQ(out.stats.Added, 4);
 }
 
+// Hidden folders are skipped below a root; a hidden folder given as a
+// root of its own is indexed.
+TEST_F(RunTest, HiddenFoldersOnlyAsRootsOfTheirOwn) {
+  tree_.write("home/doc.txt", "doc");
+  tree_.write("home/.cargo/registry/readme.md", "crate");
+  tree_.write("home/.notes/plan.txt", "plan");
+  run({tree_.file("home")});
+  EXPECT_EQ(indexed(), (Paths{tree_.file("home/doc.txt")}));
+  run({tree_.file("home"), tree_.file("home/.notes")});
+  EXPECT_EQ(indexed(), (Paths{tree_.file("home/.notes/plan.txt"), tree_.file("home/doc.txt")}));
+}
+
 TEST_F(RunTest, NestedRootsInBothOrders) {
   tree_.write("top.txt", "top");
   tree_.write("inner/in.txt", "inner");

@@ -64,6 +64,8 @@ TEST(Paths, SkipDirBothForms) {
       {P, "/usr", true},                  {P, "/proc", true},
       {P, "/home/u/usr", false},          {P, "/home/u/.cache", true},
       {P, "/home/u/.local", true},        {P, "/home/u/.config", true},
+      {P, "/home/u/.mozilla", true},      {P, "/home/u/.npm", true},
+      {P, "/home/u/a.b", false},          {P, "/home/u/x.", false},
       {P, "/media/d/.Trash-1000", true},  {P, "/mnt/lost+found", true},
       {P, "/home/u/proj/node_modules", true}, {P, "/home/u/Documents", false},
       {P, "/home", false},                {P, "/tmp", true},

@@ -66,11 +66,11 @@ TEST(Store, OpenCreatesSchemaOnceAndReopensUnchanged) {
   EXPECT_EQ(schemaOf(dir.file("index.db")), first);
 }
 
-TEST(Store, OpenInMissingFolderFailsWithInit) {
+TEST(Store, OpenInMissingFolderSaysWhyItCannotWrite) {
   auto st = store::Store::Open("/nonexistent-folder/sub/index.db");
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message.rfind("init: unable to open database file", 0), 0u)
-      << st.error().message;
+  EXPECT_EQ(st.error().message,
+            "init: cannot write the index at /nonexistent-folder/sub/index.db: No such file or directory");
 }
 
 TEST(Store, OpenOnGarbageFileFailsWithInit) {
@@ -79,6 +79,13 @@ TEST(Store, OpenOnGarbageFileFailsWithInit) {
   auto st = store::Store::Open(dir.file("index.db"));
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message, "init: file is not a database");
+}
+
+void execOn(const std::string& db, const char* sql) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
 }
 
 // An index of a few hundred pages, closed cleanly (its journal folded in).
@@ -107,6 +114,11 @@ TEST(Store, DamagedFilesAreToldApartFromOtherFailures) {
          const std::string db = buildIndex(d);
          std::filesystem::resize_file(db, std::filesystem::file_size(db) / 2);
        }},
+      // The full-text tables are read only by queries; damage there must
+      // show at opening, not as a failure of every search and write.
+      {"full-text data gone", [](const TempDir& d) { execOn(buildIndex(d), "DROP TABLE fts_data"); }},
+      {"full-text config emptied",
+       [](const TempDir& d) { execOn(buildIndex(d), "DELETE FROM bigrams_config"); }},
   };
   for (const auto& c : cases) {
     for (auto mode : {store::OpenMode::ReadWrite, store::OpenMode::ReadOnly}) {
@@ -122,6 +134,37 @@ TEST(Store, DamagedFilesAreToldApartFromOtherFailures) {
   auto missing = store::Store::Open("/nonexistent-folder/sub/index.db");
   ASSERT_FALSE(missing);
   EXPECT_FALSE(store::IsDamaged(missing.error()));
+}
+
+// A run that starts while another is writing must get as far as the
+// run's own lock and its message, so opening takes no write lock.
+TEST(Store, OpeningAnIndexBeingWrittenNeedsNoWriteLock) {
+  TempDir dir;
+  const std::string db = buildIndex(dir, 3);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM vecs;", nullptr, nullptr, nullptr), SQLITE_OK);
+  // A write lock would be waited for until the busy timeout, then fail.
+  auto st = store::Store::Open(db);
+  ASSERT_TRUE(st) << st.error().message;
+  EXPECT_EQ(*(*st)->Count(), 3);
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+}
+
+TEST(Store, ReadOnlyOpenOfAFileThatIsNoIndexSaysSo) {
+  TempDir dir;
+  const std::string empty = dir.write("empty.db", "");
+  auto e = store::Store::Open(empty, store::OpenMode::ReadOnly);
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().message, "init: the index file " + empty + " is empty");
+
+  const std::string other = dir.file("other.db");
+  execOn(other, "CREATE TABLE notes(x)");
+  auto o = store::Store::Open(other, store::OpenMode::ReadOnly);
+  ASSERT_FALSE(o);
+  EXPECT_EQ(o.error().message, "init: " + other + " is not an index: it has no table of files");
+  EXPECT_FALSE(store::IsDamaged(o.error()));
 }
 
 TEST(Store, DamagedIndexIsMovedAsideWithItsJournal) {

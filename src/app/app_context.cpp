@@ -1,13 +1,23 @@
 #include "app/app_context.h"
 
-#include <QFileDialog>
+#include <memory>
 #include <QSystemTrayIcon>
 
 #include "app/actions/desktop.h"
+#include "app/actions/file_dialogs.h"
 #include "app/runs/root_sources.h"
 #include "platform/data_dir.h"
 
 namespace app {
+namespace {
+
+// One last-used folder for both dialogs.
+std::shared_ptr<FileDialogs> sharedDialogs() {
+  static const auto dialogs = std::make_shared<FileDialogs>();
+  return dialogs;
+}
+
+}  // namespace
 
 AppContext::AppContext(std::string dataFolder)
     : dataDir(std::move(dataFolder)),
@@ -17,16 +27,16 @@ AppContext::AppContext(std::string dataFolder)
       listDrives(machineDrives),
       listPriorityRoots(machinePriorityRoots),
       openUrl(openWithDesktop),
-      chooseFolder([](QWidget* parent, const QString& title) {
-        return QFileDialog::getExistingDirectory(parent, title);
+      chooseFolder([dialogs = sharedDialogs()](QWidget* parent, const QString& title) {
+        return dialogs->chooseFolder(parent, title);
       }),
       revealFile([this](const QUrl& file, const QUrl& folder) {
         revealWithDesktop(file, folder, openUrl);
       }),
-      chooseSaveFile([](QWidget* parent, const QString& title, const QString& name,
-                        const QString& filter) {
+      chooseSaveFile([dialogs = sharedDialogs()](QWidget* parent, const QString& title,
+                                                 const QString& name, const QString& filter) {
         // Qt's dialog leaves the process's current folder as it was.
-        return QFileDialog::getSaveFileName(parent, title, name, filter);
+        return dialogs->chooseSaveFile(parent, title, name, filter);
       }),
       trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {}
 

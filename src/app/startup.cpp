@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <exception>
 
 #include "app/app_context.h"
+#include "app/instance/single_instance.h"
 #include "app/layout/window_bounds.h"
 #include "app/runs/index_controller.h"
 #include "app/runs/index_opening.h"
@@ -86,8 +88,16 @@ int runMain(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
   QApplication::setFont(windowFont());
   loadToolkitTranslation(qapp);
+  // Dates and numbers in the toolkit's widgets (file dialogs among them)
+  // follow the window's language, whatever the system's locale.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   // The program ends when the window is destroyed, not when it is hidden.
   QApplication::setQuitOnLastWindowClosed(false);
+
+  // A second start hands over to the program already running on this data
+  // folder, before it touches the index or the settings.
+  auto instance = SingleInstance::claim(ctx.dataDir, ctx.startedInBackground);
+  if (instance.handedOver) return 0;
 
   auto opened = openWindowIndex(ctx.indexPath, ctx.indexLog, [&ctx](const common::Error& e) {
     return askToRebuild(nullptr, ctx.indexPath, e);
@@ -117,6 +127,10 @@ int runMain(int argc, char** argv) {
     try {
       window = new MainWindow(ctx, stores, firstStatus, bounds);  // deletes itself on close
       QObject::connect(window, &QObject::destroyed, &qapp, [] { QApplication::quit(); });
+      if (instance.instance) {
+        QObject::connect(instance.instance.get(), &SingleInstance::showRequested, window,
+                         &MainWindow::showMainWindow);
+      }
       scheduleStartupSteps(*window);
       window->startLayoutWatchers();
       window->indexController().startAutoUpdates();

@@ -81,4 +81,8 @@ int runtimeError(const std::string& message) {
   return 1;
 }
 
+int indexError(const std::string& db, const common::Error& e) {
+  return runtimeError(store::IsDamaged(e) ? damagedMessage(db, e) : e.message);
+}
+
 }  // namespace cli

@@ -40,5 +40,7 @@ std::string damagedMessage(const std::string& db, const common::Error& e);
 
 int usageError(const std::string& message);
 int runtimeError(const std::string& message);
+// A failed read of the index: the damage message when the index is damaged.
+int indexError(const std::string& db, const common::Error& e);
 
 }  // namespace cli

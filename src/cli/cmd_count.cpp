@@ -11,10 +11,11 @@ int runCount(const std::vector<std::string>& args) {
   auto p = parseArgs(args, {"db"}, {});
   if (!p) return usageError(p.error().message);
   if (!p->positional.empty()) return usageError("count takes no arguments");
-  auto st = openExisting(dbPath(*p));
+  const std::string db = dbPath(*p);
+  auto st = openExisting(db);
   if (!st) return runtimeError(st.error().message);
   auto n = (*st)->Count();
-  if (!n) return runtimeError(n.error().message);
+  if (!n) return indexError(db, n.error());
   std::printf("%" PRId64 "\n", *n);
   return 0;
 }

@@ -137,6 +137,13 @@ int runIndex(const std::vector<std::string>& args) {
   }
   auto out = s.IndexRoots(opts);
   progress.finish();
+  // A run refused at the start, or ended by a damaged index, did nothing
+  // a summary could report.
+  if (out.error && out.error->code == common::ErrorCode::OtherRun) {
+    return runtimeError("another index run is using " + db +
+                        "; try again when it has finished, or pass --wait");
+  }
+  if (out.error && store::IsDamaged(*out.error)) return runtimeError(damagedMessage(db, *out.error));
   const auto& c = out.stats;
   std::printf("scanned %lld, added %lld, updated %lld, removed %lld, failed %lld in %.1f s\n",
               static_cast<long long>(c.Scanned), static_cast<long long>(c.Added),
@@ -144,10 +151,6 @@ int runIndex(const std::vector<std::string>& args) {
               static_cast<long long>(c.Failed), progress.seconds());
   for (const auto& r : out.unreachable) {
     std::fprintf(stderr, "fsearch-cli: cannot read %s; its index entries are kept\n", r.c_str());
-  }
-  if (out.error && out.error->code == common::ErrorCode::OtherRun) {
-    return runtimeError("another index run is using " + db +
-                        "; try again when it has finished, or pass --wait");
   }
   if (out.error) return runtimeError(out.error->message);
   if (out.unreachable.size() == opts.Roots.size()) return runtimeError("no root could be read");

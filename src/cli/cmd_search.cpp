@@ -70,7 +70,8 @@ int runSearch(const std::vector<std::string>& args) {
     return usageError("--format must be text, tsv or json");
   }
 
-  auto st = openExisting(dbPath(*p));
+  const std::string db = dbPath(*p);
+  auto st = openExisting(db);
   if (!st) return runtimeError(st.error().message);
   const auto t0 = std::chrono::steady_clock::now();
   // Related files are found by their text, so a search of names alone is
@@ -84,7 +85,7 @@ int runSearch(const std::vector<std::string>& args) {
     r = store::SearchWithTopUp(**st, query, opts);
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (!r) return runtimeError(r.error().message);
+  if (!r) return indexError(db, r.error());
   // --limit caps every row printed; the top-up comes last, so it goes first.
   if (opts.Limit > 0 && r->Hits.size() > static_cast<size_t>(opts.Limit)) {
     r->Hits.resize(static_cast<size_t>(opts.Limit));

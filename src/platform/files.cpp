@@ -64,3 +64,14 @@ common::Result<std::string> readFileUpTo(const std::string& path, int64_t maxByt
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::optional<int> whyUnreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "common/error.h"
@@ -19,6 +20,11 @@ common::Result<std::string> readWholeFile(const std::string& path);
 // to meanwhile: a file found longer than maxBytes fails with code TooBig
 // ("read PATH: larger than N bytes").
 common::Result<std::string> readFileUpTo(const std::string& path, int64_t maxBytes);
+
+// Why the file cannot be opened for reading now (the errno value: ENOENT
+// for one deleted or moved away, EACCES without the right), or nothing
+// when it can.
+std::optional<int> whyUnreadable(const std::string& path);
 
 // The error of a file found longer than maxBytes.
 std::unexpected<common::Error> tooBig(const std::string& path, int64_t maxBytes);

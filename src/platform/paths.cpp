@@ -114,12 +114,12 @@ bool skipDir(std::string_view path, PathStyle style) {
     }
     return false;
   }
-  // Per-user application data, trash and file-system bookkeeping.
+  // Hidden folders (per-user application data, browser profiles, tool
+  // caches, trash: hundreds of thousands of files nobody searches) and
+  // file-system bookkeeping. A root is never tested, so a hidden folder the
+  // user adds as a folder of its own is still indexed.
   const std::string_view name = baseName(clean, style);
-  if (name == ".cache" || name == ".local" || name == ".config" || name == ".Trash" ||
-      name.rfind(".Trash-", 0) == 0 || name == "lost+found") {
-    return true;
-  }
+  if (name.starts_with('.') || name == "lost+found") return true;
   if (clean.size() > 1 && clean[0] == '/' && clean.find('/', 1) == std::string::npos) {
     static constexpr std::array<std::string_view, 18> kBelowRoot{
         "bin", "boot", "dev", "etc", "lib", "lib32", "lib64", "libx32", "opt",

@@ -38,8 +38,9 @@ std::string joinPath(std::string_view dir, std::string_view name, PathStyle styl
 bool pathExcluded(std::string_view path, const std::vector<std::string>& folders,
                   PathStyle style = kNativeStyle);
 
-// Folders that are never scanned: tool and system folders anywhere, and
-// operating-system folders directly below a drive root ("/" on Linux).
+// Folders that are never scanned below a root: tool and system folders
+// anywhere (on POSIX every hidden folder), and operating-system folders
+// directly below a drive root ("/" on Linux).
 bool skipDir(std::string_view path, PathStyle style = kNativeStyle);
 
 // Lower case by Unicode's simple mappings (UTF-8 in and out; invalid bytes

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <unistd.h>
+
 #include "common/strfmt.h"
 #include "common/utf8.h"
 #include "store/bigram.h"
@@ -56,8 +58,10 @@ constexpr const char* kBigramSchema =
 
 // The writing connection keeps 64 MB of pages: merging the full-text
 // segments of a run rereads many of them.
+// The busy timeout comes first: switching to WAL needs a moment's lock
+// that a run starting at the same time may hold.
 constexpr const char* kPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=8000;"
+    "PRAGMA busy_timeout=8000; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
     "PRAGMA cache_size=-65536;";
 
 const char* const kClosed = "sql: database is closed";
@@ -143,6 +147,64 @@ bool damagedCode(sqlite3* db) {
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
+// Every table the schema makes; an index holding all of them needs no
+// schema statement, and opening it takes no write lock that a run in
+// progress could hold.
+bool schemaComplete(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT count(*) FROM sqlite_master WHERE name IN "
+                         "('files','fts','vecs','bigrams','bigram_fill')",
+                         -1, &raw, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  const bool all = sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 5;
+  sqlite3_finalize(raw);
+  return all;
+}
+
+// The full-text tables are read at their first query, not at opening;
+// a damaged one (its data or config rows gone, or overwritten) would fail
+// every search and every write of a run. One empty query of each finds it
+// now. Failures that say nothing of the file (busy, I/O, memory) are
+// returned as they are.
+common::Status probeFullText(sqlite3* db) {
+  for (const char* probe : {"SELECT rowid FROM fts WHERE fts MATCH '\"zzz\"' LIMIT 1",
+                            "SELECT rowid FROM bigrams WHERE bigrams MATCH '\"zz\"' LIMIT 1"}) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, probe, -1, &raw, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+      sqlite3_finalize(raw);
+      continue;
+    }
+    common::Error e = sql::lastError(db);
+    sqlite3_finalize(raw);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_ERROR || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+      e.message = "the full-text index is damaged: " + e.message;
+      e.code = common::ErrorCode::DamagedIndex;
+    }
+    return std::unexpected(e);
+  }
+  return {};
+}
+
+// Why the index cannot be opened for writing, when SQLite only says it
+// cannot open the file (its own errno may be from a later attempt).
+std::string cannotWrite(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p(path);
+  const bool exists = std::filesystem::exists(p, ec);
+  std::filesystem::path dir = p.parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string target = exists ? path : dir.string();
+  if (::access(target.c_str(), W_OK) != 0) {
+    return "cannot write the index at " + path + ": " + std::strerror(errno);
+  }
+  return {};
+}
+
 // Opens for reading only: no file is created, no schema statement and no
 // journal-mode change runs, so an index on a read-only disk or in a folder
 // the user may not write can still be searched. A database in WAL mode
@@ -169,9 +231,18 @@ Result<sqlite3*> openReadOnly(const std::string& path) {
       return db;
     }
     common::Error e = sql::lastError(db);
-    if (damagedCode(db)) e.code = common::ErrorCode::DamagedIndex;
     sqlite3_close_v2(db);
-    const bool noShm = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY;
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_ERROR) {
+      // The file opened as a database but has no table of files.
+      if (std::filesystem::file_size(path, ec) == 0 && !ec) return common::fail("the index file " + path + " is empty");
+      return common::fail(path + " is not an index: it has no table of files");
+    }
+    if (primary == SQLITE_IOERR) {
+      e.message += " reading " + path +
+                   " (the disk may be full, or the index's -wal file removed while a run wrote it)";
+    }
+    const bool noShm = primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
     if (!noShm || immutable) return std::unexpected(e);
   }
   return common::fail("no index at " + path);  // not reached
@@ -187,6 +258,14 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
       sqlite3_close_v2(*db);
       return common::wrap("init: ", s.error());
     }
+    // An index made before the side index of short terms has no bigrams
+    // table yet; a read-only opening cannot add it.
+    if (schemaComplete(*db)) {
+      if (auto s = probeFullText(*db); !s) {
+        sqlite3_close_v2(*db);
+        return common::wrap("init: ", s.error());
+      }
+    }
     return std::unique_ptr<Database>(new Database(*db, path, nullptr));
   }
   sqlite3* db = nullptr;
@@ -198,20 +277,35 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
     sqlite3_close_v2(db);
     return common::wrap("init: ", e);
   };
-  if (rc != SQLITE_OK) return failInit(sql::lastError(db));
-  if (auto s = sql::exec(db, kPragmas); !s) return failInit(s.error());
+  if (rc != SQLITE_OK) {
+    common::Error e = sql::lastError(db);
+    if ((rc & 0xff) == SQLITE_CANTOPEN) {
+      if (std::string why = cannotWrite(path); !why.empty()) e.message = why;
+    }
+    return failInit(e);
+  }
+  if (auto s = sql::exec(db, kPragmas); !s) {
+    common::Error e = s.error();
+    if ((sqlite3_errcode(db) & 0xff) == SQLITE_READONLY || (sqlite3_errcode(db) & 0xff) == SQLITE_CANTOPEN) {
+      if (std::string why = cannotWrite(path); !why.empty()) e.message = why;
+    }
+    return failInit(e);
+  }
   if (auto why = cutShort(path)) {
     sqlite3_close_v2(db);
     return std::unexpected(common::Error{"init: " + *why, common::ErrorCode::DamagedIndex});
   }
   if (auto s = prepareConnection(db); !s) return failInit(s.error());
-  for (const char* stmt : kSchema) {
-    if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
+  if (!schemaComplete(db)) {
+    for (const char* stmt : kSchema) {
+      if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
+    }
+    if (auto s = sql::exec(db, kBigramSchema); !s) {
+      (void)sql::exec(db, "ROLLBACK");
+      return failInit(s.error());
+    }
   }
-  if (auto s = sql::exec(db, kBigramSchema); !s) {
-    (void)sql::exec(db, "ROLLBACK");
-    return failInit(s.error());
-  }
+  if (auto s = probeFullText(db); !s) return failInit(s.error());
   // Searches and counts read on a connection of their own: in WAL mode they
   // see the last commit and never wait for a run's open transaction.
   sqlite3* reader = nullptr;

@@ -7,10 +7,14 @@ namespace store::sql {
 common::Error lastError(sqlite3* db) {
   if (!db) return {"out of memory"};
   std::string m = sqlite3_errmsg(db);
-  if ((sqlite3_errcode(db) & 0xff) == SQLITE_CANTOPEN) {
+  const int rc = sqlite3_errcode(db) & 0xff;
+  if (rc == SQLITE_CANTOPEN) {
     if (int e = sqlite3_system_errno(db)) m += std::string(": ") + std::strerror(e);
   }
-  return {m};
+  // Damage can show at any read, long after opening; callers act on it
+  // wherever it surfaces.
+  const bool damaged = rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+  return {m, damaged ? common::ErrorCode::DamagedIndex : common::ErrorCode::None};
 }
 
 common::Status exec(sqlite3* db, const char* sql) {

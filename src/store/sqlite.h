@@ -14,7 +14,8 @@
 
 namespace store::sql {
 
-// The connection's last error ("no such table: x", "unable to open database file: ...").
+// The connection's last error ("no such table: x", "unable to open database file: ..."),
+// with code DamagedIndex when SQLite found the file damaged.
 common::Error lastError(sqlite3* db);
 
 common::Status exec(sqlite3* db, const char* sql);

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 
 #include "app/filters/scope_filter.h"
 #include "app/shell/roots.h"
@@ -250,6 +251,69 @@ TEST_F(RunsTest, ResetEmptiesIndexAndFoldersButKeepsHistory) {
   runs()->startIndex(app::RunKind::Manual);
   ASSERT_TRUE(waitFor([&] { return idle(); }));
   EXPECT_EQ(*store()->Count(), 0);
+}
+
+// Damage the opening does not see: the pages of the files table are
+// overwritten in an index that was closed cleanly, then it is reopened.
+void damageFilesPages(app::StoreHandle& stores, const std::string& path) {
+  stores.drop();
+  auto root = testutil::queryInt(path, "SELECT rootpage FROM sqlite_master WHERE name = 'files'");
+  ASSERT_TRUE(root && *root > 1);
+  std::string bytes = platform::readWholeFile(path).value_or("");
+  const size_t at = static_cast<size_t>(*root - 1) * 4096;
+  ASSERT_LE(at + 4096, bytes.size());
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(at + 4096), '\xA5');
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  auto reopened = store::Store::Open(path);
+  ASSERT_TRUE(reopened) << reopened.error().message;
+  stores.replace(std::move(*reopened));
+}
+
+std::vector<std::string> asideFiles(const testutil::TempDir& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    if (e.path().filename().string().starts_with("index.db.damaged-")) out.push_back(e.path().string());
+  }
+  return out;
+}
+
+TEST_F(RunsTest, DamageMetByASearchIsOfferedOnce) {
+  ctx->settings.CustomDirs = {tree("docs", 3)};
+  build();
+  runs()->startIndex(app::RunKind::Manual);
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  ASSERT_EQ(*store()->Count(), 3);
+  damageFilesPages(*stores, ctx->indexPath);
+
+  {  // Declined: the file stays, the status says what to do, no second box.
+    apptest::BoxAnswerer boxes(QMessageBox::No);
+    searches()->doSearch(q("正文"), {});
+    ASSERT_TRUE(waitFor([&] { return !searches()->busy() && status().contains(q("重置索引")); }));
+    searches()->doSearch(q("正文"), {});
+    ASSERT_TRUE(waitFor([&] { return !searches()->busy(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(boxes.titles, QStringList{q("索引库已损坏")});
+    EXPECT_TRUE(asideFiles(dir).empty());
+  }
+}
+
+TEST_F(RunsTest, DamageMetByASearchIsRebuiltOnYes) {
+  ctx->settings.CustomDirs = {tree("docs", 3)};
+  build();
+  runs()->startIndex(app::RunKind::Manual);
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  damageFilesPages(*stores, ctx->indexPath);
+
+  apptest::BoxAnswerer boxes(QMessageBox::Yes);
+  searches()->doSearch(q("正文"), {});
+  // Set aside, never deleted; a new index filled by a full run.
+  ASSERT_TRUE(waitFor([&] { return asideFiles(dir).size() == 1 && idle() && store() && *store()->Count() == 3; }));
+  EXPECT_EQ(boxes.titles, QStringList{q("索引库已损坏")});
+  EXPECT_NE(log().find("已将损坏的索引库改名为"), std::string::npos);
+  auto hits = store()->Search("正文", {});
+  ASSERT_TRUE(hits) << hits.error().message;
+  EXPECT_EQ(hits->size(), 3u);
 }
 
 TEST_F(RunsTest, NothingTouchesTheIndexAfterAFailedReopen) {

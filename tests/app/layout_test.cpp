@@ -61,6 +61,43 @@ TEST(InitialWindowBounds, Table) {
   }
 }
 
+TEST(KeepFrameInArea, TheTitleBarStaysReachable) {
+  const app::FrameMargins frame{4, 30, 4, 4};
+  const WorkArea area{0, 40, 1920, 1000};  // below a top panel
+  struct {
+    const char* name;
+    FirstBounds in, want;
+  } cases[] = {
+      {"fits: unchanged", {100, 200, 1200, 800}, {100, 200, 1200, 800}},
+      {"as large as the area: the frame fits", {0, 40, 1920, 1000}, {0, 70, 1912, 966}},
+      {"larger than the area", {0, 0, 3000, 2000}, {0, 70, 1912, 966}},
+      {"title bar under the panel", {300, 50, 1200, 800}, {300, 70, 1200, 800}},
+      {"bottom below the area: moved up", {300, 600, 1200, 800}, {300, 236, 1200, 800}},
+      {"left edge out stays as chosen", {-1000, 200, 1200, 800}, {-1000, 200, 1200, 800}},
+  };
+  for (const auto& c : cases) {
+    const FirstBounds b = app::keepFrameInArea(c.in, frame, area);
+    EXPECT_EQ(b.x, c.want.x) << c.name;
+    EXPECT_EQ(b.y, c.want.y) << c.name;
+    EXPECT_EQ(b.width, c.want.width) << c.name;
+    EXPECT_EQ(b.height, c.want.height) << c.name;
+  }
+}
+
+TEST(FitColumnWidths, ScaledDownOnlyWhenTheyDoNotFit) {
+  struct {
+    std::vector<int> in;
+    int available;
+    std::vector<int> want;
+  } cases[] = {
+      {{300, 500, 200, 100}, 1200, {300, 500, 200, 100}},
+      {{600, 1000, 400, 200}, 1100, {300, 500, 200, 100}},
+      {{2000, 30, 30}, 1000, {970, 40, 40}},  // none below the minimum
+      {{300, 500}, 0, {300, 500}},             // no width known yet
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::fitColumnWidths(c.in, c.available), c.want);
+}
+
 // A result table alone with the layout memory over it, counting the writes
 // of the settings.
 class LayoutTest : public ::testing::Test {

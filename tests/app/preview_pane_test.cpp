@@ -229,13 +229,42 @@ TEST_F(PreviewPaneTest, GridSheetsMatchesTintsAndStepping) {
   find<QPushButton>("prevMatchButton")->click();
   EXPECT_EQ(label("matchLabel"), q("第 3/3 处匹配 · 第 3 行 C 列"));
 
+  // A sheet the user switches to starts at its top-left corner; stepping
+  // then goes to its first match.
   combo->setCurrentIndex(1);
   EXPECT_EQ(m->rowCount(), 2);
   EXPECT_EQ(pane.gridMatches(), (std::vector<app::preview::GridRef>{{1, 0}}));
+  EXPECT_EQ(label("matchLabel"), q("本表 1 处匹配"));
+  find<QPushButton>("nextMatchButton")->click();
   EXPECT_EQ(label("matchLabel"), q("第 1/1 处匹配 · 第 2 行 A 列"));
   combo->setCurrentIndex(2);
   EXPECT_TRUE(pane.gridMatches().empty());
   EXPECT_EQ(label("matchLabel"), QString());
+}
+
+// A workbook opens on the first sheet that holds the term, scrolled so that
+// the matched cell and the row numbers are both in view.
+TEST_F(PreviewPaneTest, GridOpensOnTheFirstSheetWithAMatch) {
+  const std::string book = dir.file("two.xlsx");
+  app::preview::Rows data(3, std::vector<std::string>(12, "填充"));
+  data[1][2] = "短 2024";
+  data[2][9] = "很长的一格 2024 " + std::string(300, 'x');
+  writeBook(book, {{"封面", {{"无关"}}}, {"数据", data}});
+  pane.resize(520, 400);
+  pane.show();
+  select(hit(book, ""), "2024");
+  settle();
+  EXPECT_EQ(find<QComboBox>("sheetCombo")->currentIndex(), 1);
+  EXPECT_EQ(label("matchLabel"), q("第 1/2 处匹配 · 第 2 行 C 列"));
+  auto* table = find<QTableView>("gridTable");
+  EXPECT_EQ(table->columnViewportPosition(0), 0) << "row numbers in view beside a cell that fits";
+  EXPECT_LE(table->columnViewportPosition(3) + table->columnWidth(3), table->viewport()->width());
+  // A cell wider than the view: its start is shown, not its end.
+  find<QPushButton>("nextMatchButton")->click();
+  EXPECT_EQ(label("matchLabel"), q("第 2/2 处匹配 · 第 3 行 J 列"));
+  EXPECT_GE(table->columnViewportPosition(10), 0);
+  EXPECT_LT(table->columnViewportPosition(10), table->viewport()->width() / 2);
+  pane.hide();
 }
 
 TEST_F(PreviewPaneTest, GridCapsColumnsAndEmptyQueryTintsNothing) {
@@ -275,7 +304,8 @@ TEST_F(PreviewPaneTest, TextOfAHitWithoutItIsReadFromTheIndex) {
   auto opened = store::Store::Open(dir.file("index.db"));
   ASSERT_TRUE(opened) << opened.error().message;
   std::shared_ptr<store::Store> index = std::move(*opened);
-  testutil::seed(*index, {{"/d/a.txt", "按编号载入的 正文", 1, 1}});
+  const std::string path = dir.write("a.txt", "按编号载入的 正文");
+  testutil::seed(*index, {{path, "按编号载入的 正文", 1, 1}});
   store::SearchOpts o;
   o.WithContent = false;
   auto hits = index->Search("正文", o);
@@ -291,6 +321,32 @@ TEST_F(PreviewPaneTest, TextOfAHitWithoutItIsReadFromTheIndex) {
   select(hit("/d/b.txt", "自带 正文"), "正文");
   EXPECT_FALSE(pane.loading());
   EXPECT_EQ(selected(), q("正文"));
+
+  // Deleted since it was indexed: said first, the indexed text below.
+  std::filesystem::remove(path);
+  select(hits->front(), "正文");
+  settle();
+  EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->toPlainText(),
+            q("（文件已不存在或无法读取：文件已被删除或移走）\n\n按编号载入的 正文"));
+  EXPECT_EQ(selected(), q("正文"));
+
+  // Emptied (after a reset): the label no longer names the file.
+  pane.clear();
+  EXPECT_EQ(label("previewLabel"), q("（在左侧点选一个文件，这里预览全文）"));
+}
+
+// A PDF's laid-out text replaces its indexed text while the user may
+// already have stepped: the match stays where it was.
+TEST_F(PreviewPaneTest, RelaidTextKeepsTheCurrentMatch) {
+  select(hit("/d/r.txt", "甲 合同 乙 合同 丙 合同"), "合同");
+  find<QPushButton>("nextMatchButton")->click();
+  find<QPushButton>("nextMatchButton")->click();
+  ASSERT_EQ(pane.matchCur(), 2);
+  pane.showRelaidText(app::preview::toU32("甲  合同\n乙  合同\n丙  合同"));
+  EXPECT_EQ(pane.matchCur(), 2);
+  EXPECT_EQ(label("matchLabel"), q("第 3/3 处匹配"));
+  pane.showRelaidText(app::preview::toU32("甲  合同"));  // fewer: the nearest
+  EXPECT_EQ(pane.matchCur(), 0);
 }
 
 // The window over an index of real files: every hit previews.
@@ -330,7 +386,9 @@ TEST_F(PreviewWindowTest, EveryHitOfARealTreePreviews) {
       EXPECT_EQ(find<QComboBox>("sheetCombo")->count(), 2);
     } else {
       EXPECT_FALSE(pane->gridMode()) << name.toStdString();
-      EXPECT_EQ(window->focusWidget(), edit) << name.toStdString();
+      // Showing a match leaves the focus where it was (the search box, the
+      // result list): only stepping through matches moves it.
+      EXPECT_NE(window->focusWidget(), edit) << name.toStdString();
       EXPECT_TRUE(edit->textCursor().selectedText() == q("合同")) << name.toStdString();
     }
   }

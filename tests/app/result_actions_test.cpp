@@ -5,6 +5,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +19,7 @@
 #include <filesystem>
 
 #include "app/actions/desktop.h"
+#include "app/actions/file_dialogs.h"
 #include "app/filters/type_filter.h"
 #include "app/shell/result_csv.h"
 #include "app/window/result_model.h"
@@ -23,6 +29,33 @@
 #include "window_fixture.h"
 
 namespace {
+
+// The file dialogs speak Chinese: folders have a type name, dates follow
+// the default locale; they open in Documents, then where the user last was.
+TEST(FileDialogs, ChineseTypesAndTheStartFolder) {
+  testutil::TempDir dir;
+  EXPECT_EQ(app::ChineseFileTypes().type(QFileInfo(QString::fromStdString(dir.path()))), apptest::q("文件夹"));
+  EXPECT_NE(app::ChineseFileTypes().type(QFileInfo(QString::fromStdString(dir.write("a.txt", "x")))),
+            apptest::q("文件夹"));
+
+  QStandardPaths::setTestModeEnabled(true);
+  app::FileDialogs dialogs;
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  QDir().mkpath(docs);
+  EXPECT_EQ(dialogs.startFolder(), docs);
+  const QString chosen = QString::fromStdString(dir.file("sub"));
+  QDir().mkpath(chosen);
+  QTimer::singleShot(200, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    EXPECT_EQ(d->directory().absolutePath(), QFileInfo(docs).absoluteFilePath());
+    d->selectFile(chosen + "/out.csv");
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  EXPECT_EQ(dialogs.chooseSaveFile(nullptr, "t", "out.csv", "CSV (*.csv)"), chosen + "/out.csv");
+  EXPECT_EQ(dialogs.startFolder(), chosen);
+  QStandardPaths::setTestModeEnabled(false);
+}
 
 using apptest::q;
 using apptest::waitFor;

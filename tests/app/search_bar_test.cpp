@@ -135,10 +135,37 @@ TEST_F(SearchBarWindowTest, StatusChangeKeepsTheSearchBoxSelection) {
   EXPECT_FALSE(find<app::SearchBar>("searchBar")->searchHasFocus());
 }
 
-TEST_F(SearchBarWindowTest, HistoryFillsTheSearchBoxList) {
+TEST_F(SearchBarWindowTest, HistoryFillsTheSearchBoxListAndTheBoxStartsEmpty) {
   ctx->settings.History = {"合同", "SKU-1"};
   build();
   EXPECT_EQ(comboItems(find<QComboBox>("queryCombo")), (QStringList{q("合同"), q("SKU-1")}));
+  EXPECT_EQ(find<QComboBox>("queryCombo")->currentText(), QString());
+}
+
+// Typing goes to the search box at start, after a search started from the
+// button, and after Ctrl+L or Ctrl+F (which select what it holds).
+TEST_F(SearchBarWindowTest, TheSearchBoxHasTheKeyboardFocus) {
+  auto* w = build();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  auto* bar = find<app::SearchBar>("searchBar");
+  QLineEdit* edit = find<QComboBox>("queryCombo")->lineEdit();
+  EXPECT_TRUE(bar->searchHasFocus());
+
+  QTest::keyClicks(QApplication::focusWidget(), "SKU-7");
+  EXPECT_EQ(edit->text(), "SKU-7");
+  QTest::mouseClick(find<QPushButton>("searchButton"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(bar->searchHasFocus());
+
+  for (Qt::Key key : {Qt::Key_L, Qt::Key_F}) {
+    find<QPlainTextEdit>("previewEdit")->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(bar->searchHasFocus());
+    QTest::keyClick(w, key, Qt::ControlModifier);
+    EXPECT_TRUE(bar->searchHasFocus()) << key;
+    EXPECT_EQ(edit->selectedText(), "SKU-7") << key;
+  }
 }
 
 }  // namespace

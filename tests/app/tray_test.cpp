@@ -15,6 +15,7 @@
 #include "app/tray/exclude_dialog.h"
 #include "app/tray/tray_icon.h"
 #include "app/tray/window_life.h"
+#include "app/window/app_icon.h"
 #include "app_test_util.h"
 #include "platform/files.h"
 #include "window_fixture.h"
@@ -57,6 +58,18 @@ class TrayTest : public WindowTest {
   }
   bool trayHost = true;
 };
+
+// The tray and the title bar draw the program's icon at the sizes they ask
+// for, not an empty square.
+TEST(AppIcon, EverySizeATrayAsksForIsDrawn) {
+  const QIcon icon = app::appIconCached();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 22, 24, 32, 48}) {
+    EXPECT_EQ(icon.actualSize(QSize(size, size)), QSize(size, size)) << size;
+    const QImage image = icon.pixmap(size).toImage();
+    EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 0) << size;
+  }
+}
 
 TEST_F(TrayTest, ExcludeDialogButtons) {
   chooseFolder = [](const QString&) { return QStringLiteral("/Data/Old"); };

@@ -156,7 +156,8 @@ TEST_F(WindowTest, NamedWidgetsExistWithTheirTexts) {
   // The preview (the result table has its own test).
   EXPECT_TRUE(find<QTableView>("gridTable")->alternatingRowColors());
   EXPECT_TRUE(find<QPlainTextEdit>("previewEdit")->isReadOnly());
-  EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->lineWrapMode(), QPlainTextEdit::NoWrap);
+  // Long lines (a chapter of thousands of characters) wrap in the view.
+  EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_FALSE(find<QWidget>("gridPane")->isVisible());
   EXPECT_TRUE(find<QPlainTextEdit>("previewEdit")->isVisible());
   EXPECT_TRUE(find<QWidget>("matchRow")->isVisible());

@@ -1,11 +1,30 @@
 #include "app/layout/layout_memory.h"
 
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "app/layout/window_bounds.h"
 #include "app/prefs/preferences.h"
 
 namespace app {
+namespace {
+
+// The frame the window manager put around the window; before it has
+// decorated the window, a usual title bar and border.
+FrameMargins frameOf(const QWidget& w) {
+  const QRect frame = w.frameGeometry();
+  const QRect client = w.geometry();
+  FrameMargins m{client.left() - frame.left(), client.top() - frame.top(),
+                 frame.right() - client.right(), frame.bottom() - client.bottom()};
+  if (m.top <= 0) {
+    const int dpi = w.logicalDpiY() > 0 ? w.logicalDpiY() : 96;
+    m = FrameMargins{4 * dpi / 96, 32 * dpi / 96, 4 * dpi / 96, 4 * dpi / 96};
+  }
+  return m;
+}
+
+}  // namespace
 
 LayoutMemory::LayoutMemory(Preferences& prefs, QWidget* window, Columns columns,
                            const std::atomic<bool>& quitting, QObject* parent)
@@ -39,8 +58,18 @@ std::optional<LayoutMemory::Placement> LayoutMemory::placement() const {
 }
 
 void LayoutMemory::applyPlacement(const FirstBounds& first, bool startedInBackground) {
-  if (!window_ || !first.saved || startedInBackground) return;
-  window_->setGeometry(first.x, first.y, first.width, first.height);
+  if (!window_ || startedInBackground) return;
+  FirstBounds b = first;
+  if (const QScreen* screen = window_->screen()) {
+    const QRect r = screen->availableGeometry();
+    const WorkArea area{r.x(), r.y(), r.width(), r.height()};
+    b = keepFrameInArea(b, frameOf(*window_), area);
+    // A work area smaller than the usual minimum must still hold the frame.
+    window_->setMinimumSize(std::min(window_->minimumWidth(), b.width),
+                            std::min(window_->minimumHeight(), b.height));
+  }
+  if (!first.saved && b.y == first.y && b.height == first.height) return;
+  window_->setGeometry(b.x, b.y, b.width, b.height);
   if (first.maximised) window_->showMaximized();
 }
 

@@ -34,6 +34,26 @@ FirstBounds initialWindowBounds(const Settings& s, WorkArea a, int dpi) {
   return b;
 }
 
+FirstBounds keepFrameInArea(FirstBounds b, FrameMargins f, WorkArea a) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  b.width = std::max(1, std::min(b.width, a.width - f.left - f.right));
+  b.height = std::max(1, std::min(b.height, a.height - f.top - f.bottom));
+  const int lowest = a.top + a.height - f.bottom - b.height;
+  b.y = std::clamp(b.y, a.top + f.top, std::max(a.top + f.top, lowest));
+  return b;
+}
+
+std::vector<int> fitColumnWidths(std::vector<int> widths, int available, int minWidth) {
+  long long total = 0;
+  for (int w : widths) total += std::max(w, 0);
+  if (available <= 0 || total <= available) return widths;
+  for (int& w : widths) {
+    if (w <= 0) continue;
+    w = std::max(minWidth, static_cast<int>(static_cast<long long>(w) * available / total));
+  }
+  return widths;
+}
+
 FirstBounds initialWindowBounds(const Settings& s) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return initialWindowBounds(s, WorkArea{}, 96);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextCursor>
@@ -11,6 +12,7 @@
 #include "app/runs/post.h"
 #include "app/window/widgets.h"
 #include "extract/pdf_text.h"
+#include "platform/files.h"
 
 namespace app {
 
@@ -23,9 +25,15 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
       named(plainLabel(QStringLiteral("（在左侧点选一个文件，这里预览全文）")), "previewLabel");
   previewEdit_ = named(new QPlainTextEdit, "previewEdit");
   previewEdit_->setReadOnly(true);
-  previewEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A chapter or a paragraph can be one line of thousands of characters.
+  previewEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   previewEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  previewEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The current match stays marked while the focus is in the search box.
+  QPalette palette = previewEdit_->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  previewEdit_->setPalette(palette);
 
   gridPane_ = named(new QWidget, "gridPane");
   auto* gridCol = columnLayout(gridPane_);
@@ -104,6 +112,7 @@ void PreviewPane::clear() {
   viewSpans_.clear();
   matchCur_ = 0;
   setLabelTextRaw(matchLabel_, QString());
+  setLabelTextRaw(previewLabel_, QStringLiteral("（在左侧点选一个文件，这里预览全文）"));
 }
 
 void PreviewPane::showNoResults() {
@@ -150,26 +159,36 @@ void PreviewPane::showTextPreview(const store::Hit& hit) {
     setShownText({});
   }
   const bool pdf = ext == ".pdf";
-  inBackground([index, id = hit.ID, path = hit.Path, ext, pdf, seq = previewSeq_](const Post& post) {
+  inBackground([index, id = hit.ID, path = hit.Path, held = hit.Content, ext, pdf,
+                seq = previewSeq_](const Post& post) {
     auto current = [seq](const PreviewPane& p) { return seq == p.previewSeq_ && !p.gridMode_; };
-    if (index) {
-      auto text = index->ContentOf(id);
-      post([current, shown = preview::shownText(text ? *text : std::string(), ext)](PreviewPane& p) {
+    // A file deleted or unreadable since it was indexed: said first, with
+    // what the index still holds of it below.
+    const std::string unreadable = preview::unreadableNote(platform::whyUnreadable(path));
+    if (index || !unreadable.empty()) {
+      std::string text = held;
+      if (index) {
+        auto content = index->ContentOf(id);
+        if (content) text = std::move(*content);
+      }
+      if (!unreadable.empty()) text = unreadable + (text.empty() ? "" : "\n\n" + text);
+      post([current, shown = preview::shownText(text, ext)](PreviewPane& p) {
         if (current(p)) p.setShownText(shown);
       });
     }
-    if (!pdf) return;
+    if (!pdf || !unreadable.empty()) return;
     // The layout pass can take seconds on a long PDF: the indexed text is on
     // show meanwhile and is replaced unless another row was chosen.
     auto laid = extract::PDFTextSpaced(path);
     if (!laid || laid->empty()) return;
     post([current, shown = preview::shownText(*laid, ".pdf")](PreviewPane& p) {
-      if (current(p)) p.setShownText(shown);
+      if (current(p)) p.showRelaidText(shown);
     });
   });
 }
 
-void PreviewPane::setShownText(const std::u32string& shown) {
+void PreviewPane::setShownText(const std::u32string& shown, bool keepMatch) {
+  const int before = matchCur_;
   // The view holds single LF line breaks; spans are mapped to its units.
   QString view;
   view.reserve(static_cast<qsizetype>(shown.size()));
@@ -190,14 +209,15 @@ void PreviewPane::setShownText(const std::u32string& shown) {
   setLabelTextRaw(matchLabel_, QString());
   matches_ = preview::findMatches(shown, query_.toStdString(), mode_);
   viewSpans_ = preview::toViewUnits(shown, matches_);
-  if (!matches_.empty()) highlightMatch(0);
+  if (matches_.empty()) return;
+  highlightMatch(keepMatch ? std::min(before, static_cast<int>(matches_.size()) - 1) : 0);
 }
 
-void PreviewPane::highlightMatch(int i) {
+void PreviewPane::highlightMatch(int i, bool takeFocus) {
   if (i < 0 || static_cast<size_t>(i) >= viewSpans_.size()) return;
   matchCur_ = i;
   const auto& span = viewSpans_[static_cast<size_t>(i)];
-  previewEdit_->setFocus();
+  if (takeFocus) previewEdit_->setFocus();
   QTextCursor cur(previewEdit_->document());
   cur.setPosition(span.start);
   cur.setPosition(span.end, QTextCursor::KeepAnchor);
@@ -211,13 +231,14 @@ void PreviewPane::jumpMatch(int delta) {
   if (gridMode_) {
     const int n = static_cast<int>(gridMatches_.size());
     if (n == 0) return;
-    gridCur_ = ((n + delta + gridCur_) % n + n) % n;
+    // No match current yet (the user switched sheets): the first or the last.
+    gridCur_ = gridCur_ < 0 ? (delta > 0 ? 0 : n - 1) : ((n + delta + gridCur_) % n + n) % n;
     applyGridMatch();
     return;
   }
   const int n = static_cast<int>(matches_.size());
   if (n == 0) return;
-  highlightMatch(((n + delta + matchCur_) % n + n) % n);
+  highlightMatch(((n + delta + matchCur_) % n + n) % n, true);
 }
 
 void PreviewPane::showGridPreview(std::vector<extract::Sheet> sheets, const store::Hit& hit) {
@@ -234,17 +255,28 @@ void PreviewPane::showGridPreview(std::vector<extract::Sheet> sheets, const stor
     const QSignalBlocker quiet(sheetCombo_);
     sheetCombo_->clear();
     for (const auto& s : sheets_) sheetCombo_->addItem(QString::fromStdString(s.Name));
-    sheetCombo_->setCurrentIndex(0);
+  }
+  // The first sheet that holds the term, not always the first sheet.
+  int first = 0;
+  for (size_t i = 0; i < sheets_.size(); ++i) {
+    if (!preview::findGridMatches(sheets_[i].Rows, query_.toStdString(), mode_).empty()) {
+      first = static_cast<int>(i);
+      break;
+    }
+  }
+  {
+    const QSignalBlocker quiet(sheetCombo_);
+    sheetCombo_->setCurrentIndex(first);
   }
   sheetRow_->setVisible(sheets_.size() >= 2);
-  applySheet(0);
+  applySheet(first);
 }
 
 void PreviewPane::onSheetChanged(int index) {
-  if (gridMode_ && index >= 0) applySheet(index);
+  if (gridMode_ && index >= 0) applySheet(index, false);
 }
 
-void PreviewPane::applySheet(int i) {
+void PreviewPane::applySheet(int i, bool atMatch) {
   if (i < 0 || static_cast<size_t>(i) >= sheets_.size()) return;
   sheetIndex_ = i;
   const auto& rows = sheets_[static_cast<size_t>(i)].Rows;
@@ -252,12 +284,16 @@ void PreviewPane::applySheet(int i) {
   computeGridMatches();
   sheetModel_->reset();
   rebuildGridColumns();
-  if (!gridMatches_.empty()) {
+  if (!gridMatches_.empty() && atMatch) {
     gridCur_ = 0;
     applyGridMatch();
-  } else {
-    setLabelTextRaw(matchLabel_, QString());
+    return;
   }
+  gridCur_ = -1;
+  setLabelTextRaw(matchLabel_, gridMatches_.empty() ? QString()
+                                                    : QStringLiteral("本表 %1 处匹配").arg(gridMatches_.size()));
+  gridTable_->scrollToTop();
+  gridTable_->horizontalScrollBar()->setValue(0);
 }
 
 void PreviewPane::rebuildGridColumns() {
@@ -292,6 +328,17 @@ void PreviewPane::applyGridMatch() {
   const QModelIndex at = sheetModel_->index(ref.row, ref.col + 1);
   gridTable_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
   gridTable_->scrollTo(at);
+  // Keep the row numbers and the start of the cell in view when the cell
+  // fits beside them; scrolling only as far as the cell's end hides both.
+  const int cellEnd = gridTable_->columnViewportPosition(at.column()) + gridTable_->horizontalScrollBar()->value() +
+                      gridTable_->columnWidth(at.column());
+  if (cellEnd <= gridTable_->viewport()->width()) {
+    gridTable_->horizontalScrollBar()->setValue(0);
+  } else {
+    gridTable_->horizontalScrollBar()->setValue(gridTable_->columnViewportPosition(at.column()) +
+                                                gridTable_->horizontalScrollBar()->value() -
+                                                gridTable_->columnWidth(0));
+  }
   setLabelTextRaw(matchLabel_, QStringLiteral("第 %1/%2 处匹配 · 第 %3 行 %4 列")
                                    .arg(gridCur_ + 1)
                                    .arg(gridMatches_.size())

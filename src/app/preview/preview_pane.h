@@ -58,6 +58,9 @@ class PreviewPane : public QWidget {
   bool loading() const;
   const std::vector<preview::MatchSpan>& matches() const { return matches_; }
   int matchCur() const { return matchCur_; }
+  // The same document's text in another layout (a PDF's laid-out text,
+  // which arrives after its indexed text): the current match is kept.
+  void showRelaidText(const std::u32string& shown) { setShownText(shown, true); }
   const std::vector<preview::GridRef>& gridMatches() const { return gridMatches_; }
   int gridCur() const { return gridCur_; }
   const SheetModel* sheetModel() const { return sheetModel_; }
@@ -66,11 +69,16 @@ class PreviewPane : public QWidget {
   // Back to the text view, with no workbook behind it.
   void leaveGrid();
   void showTextPreview(const store::Hit& hit);
-  void setShownText(const std::u32string& shown);
-  void highlightMatch(int i);
+  // keepMatch: the same document in another layout, so the match the user
+  // stepped to (or the nearest) stays current.
+  void setShownText(const std::u32string& shown, bool keepMatch = false);
+  // takeFocus: the user stepped; a match shown on selection leaves the
+  // keyboard focus where it is (the search box, after a search).
+  void highlightMatch(int i, bool takeFocus = false);
   void showGridPreview(std::vector<extract::Sheet> sheets, const store::Hit& hit);
   void onSheetChanged(int index);
-  void applySheet(int i);
+  // atMatch: scroll to the first match; else to the top-left corner.
+  void applySheet(int i, bool atMatch = true);
   void rebuildGridColumns();
   void computeGridMatches();
   void applyGridMatch();

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "common/utf8.h"
 #include "extract/formats.h"
@@ -91,6 +93,24 @@ bool fromStringsPass(std::string_view content, std::string_view ext) {
   // failed does the text come from the strings pass, which always meets the
   // name of the compound file's root among its strings.
   return content.find("Root Entry") != std::string_view::npos;
+}
+
+std::string unreadableNote(std::optional<int> why) {
+  if (!why) return {};
+  std::string reason;
+  switch (*why) {
+    case ENOENT:
+    case ENOTDIR:
+      reason = "文件已被删除或移走";
+      break;
+    case EACCES:
+    case EPERM:
+      reason = "没有读取这个文件的权限";
+      break;
+    default:
+      reason = std::string("系统错误：") + std::strerror(*why);
+  }
+  return "（文件已不存在或无法读取：" + reason + "）";
 }
 
 std::string shortName(std::string_view name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,10 @@ bool gridKind(std::string_view path);
 bool stringsPassKind(std::string_view ext);
 // Whether the text of a file of such a kind came from the strings pass.
 bool fromStringsPass(std::string_view content, std::string_view ext);
+
+// The first line shown for a file that cannot be read (whyUnreadable's
+// errno), empty when it can: "（文件已不存在或无法读取：…）".
+std::string unreadableNote(std::optional<int> why);
 
 // A name for the label: its first 42 characters and "…" when longer.
 std::string shortName(std::string_view name);

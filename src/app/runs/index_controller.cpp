@@ -153,7 +153,11 @@ void IndexController::finishRun(std::shared_ptr<ActiveRun> run, store::RunOutcom
     ctx_.indexLog.writeLine(endLogLine(outcome.stats, outcome.error));
   }
   if (outcome.error) {
-    emit status(QStringLiteral("索引出错：") + QString::fromStdString(outcome.error->message));
+    const QString what = store::IsDamaged(*outcome.error)
+                             ? QStringLiteral("索引库已损坏，请用「设置 → 重置索引」重建：")
+                             : QStringLiteral("索引出错：");
+    emit status(what + QString::fromStdString(outcome.error->message));
+    emit failed(*outcome.error);
     applyQueuedChanges();
     return;
   }

@@ -110,6 +110,8 @@ class IndexController : public QObject {
   void resetChoices();
   // The index was emptied and reopened.
   void indexReset();
+  // A run or an update ended with this error.
+  void failed(const common::Error& error);
 
  private:
   void finishRun(std::shared_ptr<ActiveRun> run, store::RunOutcome outcome);

@@ -13,7 +13,10 @@ common::Result<OpenedIndex> openWindowIndex(const std::string& path, const Index
   if (!store::IsDamaged(opened.error())) return std::unexpected(opened.error());
   log.indexLogf("索引库已损坏：%s（%s）", path.c_str(), opened.error().message.c_str());
   if (!ask(opened.error())) return OpenedIndex{};
+  return rebuildDamagedIndex(path, log);
+}
 
+common::Result<OpenedIndex> rebuildDamagedIndex(const std::string& path, const IndexLog& log) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();

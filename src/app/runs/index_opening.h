@@ -26,6 +26,10 @@ struct OpenedIndex {
 common::Result<OpenedIndex> openWindowIndex(const std::string& path, const IndexLog& log,
                                             const std::function<bool(const common::Error&)>& ask);
 
+// Moves the damaged index at path and its journal aside with a date stamp
+// and opens a new, empty index in its place.
+common::Result<OpenedIndex> rebuildDamagedIndex(const std::string& path, const IndexLog& log);
+
 // The question box for a damaged index: 重建索引 (Yes) or 退出 (No).
 bool askToRebuild(QWidget* parent, const std::string& path, const common::Error& cause);
 

@@ -109,6 +109,7 @@ void IndexController::finishChanges(std::vector<std::string> paths, store::RunOu
     }
     emit status(QStringLiteral("更新变动的文件时出错：") +
                 QString::fromStdString(outcome.error->message));
+    emit failed(*outcome.error);
   } else {
     const auto& c = outcome.stats;
     if (c.Added + c.Updated + c.Removed > 0 && !hooks_.anyListOpen()) {

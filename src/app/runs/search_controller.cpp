@@ -66,6 +66,7 @@ void SearchController::finishSearch(common::Result<store::SearchResult> result,
   busy_ = false;
   if (!result) {
     emit status(QStringLiteral("搜索出错：") + QString::fromStdString(result.error().message));
+    emit failed(result.error());
     return;
   }
   const size_t n = result->Hits.size();

@@ -41,6 +41,8 @@ class SearchController : public QObject {
   void status(const QString& text);
   // A search put count hits into the model.
   void finished(int count);
+  // A search ended with this error.
+  void failed(const common::Error& error);
 
  private:
   void finishSearch(common::Result<store::SearchResult> result,

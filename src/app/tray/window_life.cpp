@@ -65,6 +65,7 @@ void WindowLife::showMainWindow() {
   window_->show();
   window_->raise();
   window_->activateWindow();
+  emit shown();
 }
 
 void WindowLife::exitApp() {

@@ -53,6 +53,8 @@ class WindowLife : public QObject {
   void status(const QString& text);
   // The closing handler's first step: the layout is captured and saved.
   void captureLayout();
+  // The window was shown and raised (from the tray, or by a second start).
+  void shown();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

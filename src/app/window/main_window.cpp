@@ -12,6 +12,7 @@
 #include "app/prefs/preference_commands.h"
 #include "app/prefs/preferences.h"
 #include "app/preview/preview_pane.h"
+#include "app/runs/damage_recovery.h"
 #include "app/runs/index_controller.h"
 #include "app/runs/search_controller.h"
 #include "app/runs/store_handle.h"
@@ -84,9 +85,13 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
       {.widths = [this] { return results_->columnWidths(); },
        .apply = [this](const std::vector<int>& w) { results_->applyColumnWidths(w); }},
       ctx_.quitting, this);
+  recovery_ = new DamageRecovery(
+      ctx_, stores_, [this] { return index_->busy() || search_->busy(); }, this, this);
   wire();
 
   setGeometry(bounds);
+  // Typing at start goes to the search box.
+  searchBar_->focusQuery();
   if (!ctx_.startedInBackground) show();
 }
 
@@ -103,6 +108,7 @@ void MainWindow::wire() {
   connect(search_, &SearchController::accepted, this, [this](const QString& query) {
     searchBar_->showHistory(prefs_->pushHistory(query), query);
     setWindowTitle(query + QStringLiteral(" - Tarnwick"));
+    searchBar_->focusQuery();  // the next query can be typed at once
   });
   connect(search_, &SearchController::status, this, &MainWindow::setStatus);
 
@@ -134,11 +140,21 @@ void MainWindow::wire() {
     resetChoices();
     types_->reset();  // the reset emptied TypeNames
   });
-  connect(index_, &IndexController::indexReset, this, [this] {
+  auto emptied = [this] {
     search_->clearResults();
     preview_->clear();
     statusRow_->setIndexedCount(0);
     refreshStatusIdle();
+  };
+  connect(index_, &IndexController::indexReset, this, emptied);
+
+  // Damage met after opening: the offer to rebuild, then a full run.
+  connect(index_, &IndexController::failed, recovery_, &DamageRecovery::report);
+  connect(search_, &SearchController::failed, recovery_, &DamageRecovery::report);
+  connect(recovery_, &DamageRecovery::status, this, &MainWindow::setStatus);
+  connect(recovery_, &DamageRecovery::rebuilt, this, [this, emptied] {
+    emptied();
+    index_->startIndex(RunKind::Manual);
   });
   connect(scope_, &ScopeFilter::customFolderAdded, this, [this](const QString& path) {
     refreshStatusIdle();
@@ -172,6 +188,7 @@ void MainWindow::wire() {
   connect(prefCommands_, &PreferenceCommands::status, this, &MainWindow::setStatus);
   connect(life_, &WindowLife::status, this, &MainWindow::setStatus);
   connect(life_, &WindowLife::captureLayout, layout_, &LayoutMemory::captureAll);
+  connect(life_, &WindowLife::shown, searchBar_, [this] { searchBar_->focusQuery(); });
 }
 
 void MainWindow::restoreLayout() {
@@ -189,6 +206,8 @@ void MainWindow::setupTray() {
 }
 
 void MainWindow::saveLayout() { layout_->captureAll(); }
+
+void MainWindow::showMainWindow() { life_->showMainWindow(); }
 
 store::SearchOpts MainWindow::currentOpts() const {
   store::SearchOpts o;

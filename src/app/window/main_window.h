@@ -27,6 +27,7 @@ class PreferenceCommands;
 class WindowLife;
 class LayoutMemory;
 class StoreHandle;
+class DamageRecovery;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -57,6 +58,8 @@ class MainWindow : public QMainWindow {
   void refreshSizeChecks();
   void setupTray();          // the tray icon and the closing handler
   void saveLayout();
+  // Shows, raises and activates the window, with the focus in the search box.
+  void showMainWindow();
 
  private:
   void wire();
@@ -79,6 +82,7 @@ class MainWindow : public QMainWindow {
   PreferenceCommands* prefCommands_;
   WindowLife* life_;
   LayoutMemory* layout_;
+  DamageRecovery* recovery_;
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "app/layout/window_bounds.h"
 #include "app/window/result_model.h"
 #include "app/window/widgets.h"
 
@@ -82,8 +83,11 @@ std::vector<int> ResultView::columnWidths() const {
   return widths;
 }
 
-void ResultView::applyColumnWidths(const std::vector<int>& widths) {
+void ResultView::applyColumnWidths(const std::vector<int>& saved) {
   const int n = table_->model()->columnCount();
+  std::vector<int> widths(saved.begin(), saved.begin() + std::min<std::ptrdiff_t>(n, static_cast<std::ptrdiff_t>(saved.size())));
+  // A maximised window is as wide as when the widths were saved there.
+  if (!window()->isMaximized()) widths = fitColumnWidths(std::move(widths), table_->viewport()->width());
   for (int c = 0; c < n && static_cast<size_t>(c) < widths.size(); ++c) {
     if (widths[static_cast<size_t>(c)] > 0) table_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
   }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringListModel>
 
 #include "app/shell/search_texts.h"
@@ -48,13 +49,27 @@ SearchBar::SearchBar(QWidget* scope, QWidget* types, QWidget* parent) : QWidget(
   connect(queryCombo_->lineEdit(), &QLineEdit::returnPressed, this, &SearchBar::searchRequested);
   connect(searchButton_, &QPushButton::clicked, this, &SearchBar::searchRequested);
   connect(refreshButton_, &QPushButton::clicked, this, &SearchBar::refreshRequested);
+  // The browser's and the editor's keys for "go to the box".
+  for (const auto& keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::CTRL | Qt::Key_F)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] { focusQuery(true); });
+  }
+  setFocusProxy(queryCombo_);
 }
 
 QString SearchBar::queryText() const { return queryCombo_->currentText().trimmed(); }
 
 store::SearchMode SearchBar::mode() const { return modeForRow(modeCombo_->currentIndex()); }
 
-void SearchBar::setHistory(const QStringList& items) { historyModel_->setStringList(items); }
+void SearchBar::setHistory(const QStringList& items) {
+  // An editable box shows its first row as its text; the history belongs in
+  // the list, and the box keeps what it held (empty at start).
+  const QString text = queryCombo_->currentText();
+  historyModel_->setStringList(items);
+  queryCombo_->setCurrentIndex(-1);
+  queryCombo_->setEditText(text);
+}
 
 void SearchBar::showHistory(const QStringList& items, const QString& current) {
   setHistory(items);
@@ -64,6 +79,11 @@ void SearchBar::showHistory(const QStringList& items, const QString& current) {
 void SearchBar::resetChoices() { modeCombo_->setCurrentIndex(0); }
 
 bool SearchBar::anyListOpen() const { return listOpen(modeCombo_) || listOpen(queryCombo_); }
+
+void SearchBar::focusQuery(bool selectAll) {
+  queryCombo_->setFocus(Qt::OtherFocusReason);
+  if (selectAll) queryCombo_->lineEdit()->selectAll();
+}
 
 bool SearchBar::searchHasFocus() const {
   const QWidget* f = QApplication::focusWidget();

@@ -36,6 +36,9 @@ class SearchBar : public QWidget {
   // Whether the query's or the mode's drop-down list is showing.
   bool anyListOpen() const;
   bool searchHasFocus() const;
+  // Puts the keyboard focus in the query box (now, or when the window is
+  // next activated), with its text selected when selectAll is set.
+  void focusQuery(bool selectAll = false);
   // Runs fn and puts back the query box's selection and cursor, which a
   // change elsewhere in the window must not disturb while the user types.
   void keepingSelection(const std::function<void()>& fn);

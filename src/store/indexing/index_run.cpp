@@ -441,6 +441,9 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   }
   const bool had = existing_.count(path) > 0;
   if (auto s = batch.writer().Upsert(path, r.content, r.c.Mtime, r.c.Size, &r.vecs); !s) {
+    // A damaged file fails every later write too: the run ends with the
+    // damage, not with each file counted as failed.
+    if (s.error().code == common::ErrorCode::DamagedIndex) return s;
     ++stats.Failed;
     db_.logf("写入失败：%s（%s）", path.c_str(), s.error().message.c_str());
     countLost(batch, s.error());
