@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "extract/binary_strings.h"
+#include "extract/decode.h"
+#include "extract/kept_text.h"
 #include "extract/markup.h"
 #include "extract/number_format.h"
 #include "extract/readers.h"
@@ -17,7 +24,9 @@
 #include "zip_builder.h"
 
 using testutil::fixture;
+using testutil::RepeatedEntry;
 using testutil::TempDir;
+using testutil::writeRepeatedZip;
 using testutil::writeZip;
 using testutil::ZipEntries;
 using Rows = std::vector<std::vector<std::string>>;
@@ -561,3 +570,266 @@ TEST(Sheets, LibreOfficeWorkbook) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs check in a child process whose address space is held to limit
+// bytes, and gives what check returned ("" for a pass); an allocation past
+// the limit fails the child. The sanitizers reserve far more address space
+// than any limit that means something: under them check runs unlimited.
+std::string underMemoryLimit(size_t limit, const std::function<std::string()>& check) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  (void)limit;
+  return check();
+#else
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    rlimit rl{limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+    std::string msg;
+    try {
+      msg = check();
+    } catch (const std::exception& e) {
+      msg = std::string("threw: ") + e.what();
+    }
+    if (!msg.empty()) (void)!write(fds[1], msg.data(), msg.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string msg;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) msg.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return msg + " (child ended abnormally)";
+  return msg;
+#endif
+}
+
+// "" when t is text of exactly kTextCap characters that starts with head.
+std::string cutToCap(const common::Result<std::string>& t, const std::string& head) {
+  if (!t) return "failed: " + t.error().message;
+  const size_t chars = common::countChars(*t);
+  if (chars != extract::kTextCap) return "kept " + std::to_string(chars) + " characters";
+  if (!t->starts_with(head)) return "starts " + t->substr(0, 40);
+  return "";
+}
+
+// Kept out of line: GCC otherwise spends minutes folding the constant calls.
+[[gnu::noipa]] std::string ofRepeats(const std::string& unit, size_t bytes) {
+  std::string s;
+  while (s.size() < bytes) s += unit;
+  return s;
+}
+
+}  // namespace
+
+TEST(Zip, StreamsStopAtTheEntryBoundAndTheArchiveBound) {
+  TempDir dir;
+  const std::string path = dir.file("p.zip");
+  writeZip(path, {{"a", std::string(5000, 'a')}, {"b", std::string(4096, 'b')}, {"c", std::string(3000, 'c')}});
+  struct Case {
+    extract::ZipBounds bounds;
+    std::vector<size_t> got;  // bytes each entry gives, in order
+    std::vector<bool> cut;
+    const char* note;
+  };
+  const Case cases[] = {
+      {{4096, 1u << 30}, {4096, 4096, 3000}, {true, false, false}, "zip: a inflates to more than 4096 bytes"},
+      {{1u << 20, 10000}, {5000, 4096, 904}, {false, false, true}, "zip: package inflates to more than 10000 bytes"},
+      {{1u << 20, 12096}, {5000, 4096, 3000}, {false, false, false}, ""},
+      {{1u << 20, 9096}, {5000, 4096, 0}, {false, false, true}, "zip: package inflates to more than 9096 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto zip = extract::ZipArchive::open(path, c.bounds);
+    ASSERT_TRUE(zip) << zip.error().message;
+    for (size_t i = 0; i < 3; ++i) {
+      auto s = zip->stream(i);
+      ASSERT_TRUE(s);
+      size_t total = 0;
+      char buf[1000];
+      while (auto n = s->read(buf, sizeof buf).value_or(0)) total += n;
+      EXPECT_EQ(total, c.got[i]) << c.note << " entry " << i;
+      EXPECT_EQ(s->cut(), c.cut[i]) << c.note << " entry " << i;
+    }
+    EXPECT_EQ(zip->cutNote(), c.note);
+    EXPECT_EQ(zip->spent(), c.bounds.archive <= 12096) << c.note;
+  }
+  // A whole read of a cut entry fails with the bound.
+  auto zip = extract::ZipArchive::open(path, {4096, 1u << 30});
+  ASSERT_TRUE(zip);
+  EXPECT_EQ(zip->read(0).error().message, "zip: a inflates to more than 4096 bytes");
+  EXPECT_EQ(zip->read(1).value_or("").size(), 4096u);
+}
+
+// The packages of the test below, in dir. Written by a function of their
+// own, so that their bodies are freed before the readers run under a limit.
+void writeHostilePackages(const TempDir& dir, const std::string& words) {
+  // Bodies of a few MiB, repeated: the files stay small.
+  const std::string para = ofRepeats("<w:p><w:r><w:t>" + ofRepeats(words, 4000) + "</w:t></w:r></w:p>", 4u << 20);
+  const std::string docHead = "<w:document xmlns:w=\"urn:w\"><w:body>";
+  const std::string docTail = "</w:body></w:document>";
+  const size_t over = (300u << 20) / para.size();  // parts of 300 MiB, past the entry bound
+
+  std::vector<RepeatedEntry> slides;
+  const std::string slidePara = ofRepeats("<a:p><a:r><a:t>" + ofRepeats(words, 1000) + "</a:t></a:r></a:p>", 200u << 10);
+  for (int i = 0; i < 4000; ++i) {
+    // 4000 slides of 200 KiB: some 800 MiB of slides in all.
+    slides.push_back({"ppt/slides/slide" + std::to_string(i + 1) + ".xml", "<p:sld>", slidePara, 1, "</p:sld>"});
+  }
+  writeRepeatedZip(dir.file("many.pptx"), slides);
+  writeRepeatedZip(dir.file("deep.docx"), {{"word/document.xml", docHead, para, over, docTail}});
+  // Damaged at its start (an entity never declared): stripped as text.
+  writeRepeatedZip(dir.file("damaged.docx"),
+                   {{"word/document.xml", docHead + "<w:p><w:t>&undeclared;</w:t></w:p>", para, over, docTail}});
+  // A tag of 40 MiB: refused by the parser, then stripped as text.
+  writeRepeatedZip(dir.file("longtag.docx"),
+                   {{"word/document.xml", docHead + "<w:p><w:t>start</w:t></w:p><w:p w:x=\"", ofRepeats(words, 1u << 20),
+                     40, "\"/>" + docTail}});
+  const std::string odfPara = ofRepeats("<text:p>" + ofRepeats(words, 4000) + "</text:p>", 4u << 20);
+  writeRepeatedZip(dir.file("deep.odt"),
+                   {{"content.xml",
+                     "<office:document-content xmlns:office=\"urn:o\" xmlns:text=\"urn:t\"><office:body><office:text>",
+                     odfPara, (300u << 20) / odfPara.size(), "</office:text></office:body></office:document-content>"}});
+  const std::string htmlPara = ofRepeats("<p>" + ofRepeats(words, 4000) + "</p>", 4u << 20);
+  writeRepeatedZip(dir.file("deep.epub"),
+                   {{"OEBPS/c1.xhtml", "<html><body>", htmlPara, (300u << 20) / htmlPara.size(), "</body></html>"}});
+  // Text that runs on without markup: the parser holds it until the next '<'.
+  writeRepeatedZip(dir.file("run.epub"), {{"OEBPS/c1.xhtml", "<html><body><p>", ofRepeats(words, 4u << 20), 75,
+                                           "</p></body></html>"}});
+  // Deleted text, never kept, past the entry bound: the text before it stays.
+  writeRepeatedZip(dir.file("deleted.docx"),
+                   {{"word/document.xml", docHead + "<w:p><w:r><w:t>start</w:t></w:r></w:p><w:del><w:t>",
+                     ofRepeats(words, 4u << 20), 65, "</w:t></w:del><w:p><w:r><w:t>end</w:t></w:r></w:p>" + docTail}});
+}
+
+
+// Packages that inflate to hundreds of megabytes are read within a memory
+// limit far below that: parts stream into the parser, reading ends once
+// the text is at the cap, and no part is inflated past the bound.
+TEST(PackageBounds, HostileInflationIsReadWithinAMemoryLimit) {
+  TempDir dir;
+  const std::string words = "合同价格 north 报告 ";
+  writeHostilePackages(dir, words);
+
+  struct Case {
+    const char* file;
+    std::function<std::string(const common::Result<std::string>&)> expect;
+  };
+  const auto capped = [](const std::string& head) {
+    return [head](const common::Result<std::string>& t) { return cutToCap(t, head); };
+  };
+  const std::string head = words.substr(0, 12);
+  const Case cases[] = {
+      {"many.pptx", capped(head)},
+      {"deep.docx", capped(head)},
+      {"damaged.docx", capped("&undeclared;\n" + head)},
+      {"longtag.docx", capped("start\n<w:p w:x=\"" + head)},
+      {"deep.odt", capped(head)},
+      {"deep.epub", capped(head)},
+      {"run.epub", capped(head)},
+      {"deleted.docx",
+       [](const common::Result<std::string>& t) -> std::string {
+         if (!t) return "failed: " + t.error().message;
+         return *t == "start" ? "" : "text " + t->substr(0, 40);
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.file);
+    EXPECT_EQ(underMemoryLimit(512u << 20, [&] { return c.expect(extract::Text(path)); }), "") << c.file;
+  }
+}
+
+TEST(OfficeText, EpubChaptersThatFailToReadAreLeftOut) {
+  TempDir dir;
+  std::string story;
+  for (int i = 0; i < 400; ++i) story += "line " + std::to_string(i * 7919 % 1000) + " of the lost chapter; ";
+  // Bytes in the middle of the chapter's deflated data damaged.
+  auto damage = [](const std::string& path, const std::string& entry) {
+    std::string bytes = testutil::readFile(path);
+    const size_t at = bytes.find(entry) + entry.size() + 200;
+    for (size_t k = 0; k < 16; ++k) bytes[at + k] = static_cast<char>(0xFF);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const std::string book = dir.file("b.epub");
+  writeZip(book, {{"OEBPS/c1.xhtml", "<html><body><p>第一章</p></body></html>"},
+                  {"OEBPS/c2.xhtml", "<html><body><p>" + story + "</p></body></html>"},
+                  {"OEBPS/c3.xhtml", "<html><body><p>第三章</p></body></html>"}});
+  damage(book, "OEBPS/c2.xhtml");
+  auto t = extract::Text(book);
+  ASSERT_TRUE(t) << t.error().message;
+  EXPECT_EQ(*t, "第一章\n第三章");
+
+  // A book whose every chapter fails is an error, not the strings pass.
+  const std::string none = dir.file("none.epub");
+  writeZip(none, {{"OEBPS/c2.xhtml", "<html><body><p>" + story + "</p></body></html>"}});
+  damage(none, "OEBPS/c2.xhtml");
+  auto n = extract::Text(none);
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().message, "no epub text");
+}
+
+// Text built piece by piece is the text the whole-document functions give,
+// wherever the pieces are cut.
+TEST(KeptText, PiecesGiveTheWholeTextsLayout) {
+  const std::string inputs[] = {
+      "  one  two \n\n\t three\u3000\n  ",
+      "中文 \xE3\x80\x80 句子\n\xFF bad \xE4\xB8 cut\n",
+      "\n\n",
+      "a\r\nb\u00a0\u00a0c  ",
+  };
+  for (const auto& in : inputs) {
+    for (size_t cut = 0; cut <= in.size(); ++cut) {
+      extract::KeptText lines(extract::KeptText::Layout::Lines, SIZE_MAX);
+      extract::KeptText blanks(extract::KeptText::Layout::Blanks, SIZE_MAX);
+      for (auto* k : {&lines, &blanks}) {
+        k->add(std::string_view(in).substr(0, cut));
+        k->add(std::string_view(in).substr(cut));
+      }
+      const std::string l = lines.take(), b = blanks.take();
+      EXPECT_EQ(l, extract::trimLines(in)) << cut;
+      EXPECT_EQ(b, common::collapseSpace(in)) << cut;
+      EXPECT_EQ(lines.chars(), common::countChars(l)) << cut;
+    }
+  }
+  // Full at the cap; a rollback drops what came after the mark.
+  extract::KeptText k(extract::KeptText::Layout::Lines, 5);
+  k.add("ab");
+  auto m = k.mark();
+  k.add("cd\n   e");
+  EXPECT_TRUE(k.full());
+  k.rollback(m);
+  EXPECT_FALSE(k.full());
+  k.add(" x ");
+  EXPECT_EQ(k.take(), "ab\nx");
+}
+
+TEST(PieceDecoder, PiecesDecodeAsTheWholeBytes) {
+  const std::string inputs[] = {
+      "plain ascii",
+      "\xEF\xBB\xBF中文 UTF-8 with a mark",
+      "中文 \xF0\x9F\x98\x80 in UTF-8",
+      std::string("\xFF\xFEh\0i\0=\xD8\x00\xDE=\xD8", 12),  // UTF-16LE: a pair, a lone high half
+      std::string("\xFE\xFF\0h\xD8\x3D\xDE\x00\0!\0", 11),  // UTF-16BE: a pair, an odd byte
+      "\xD6\xD0\xCE\xC4 GBK \xB1\xED",
+      "valid start \xE4\xB8\xAD then \xFF not UTF-8 \xD6\xD0",
+      "\xE4\xB8",
+      "",
+  };
+  for (const auto& in : inputs) {
+    for (size_t cut = 0; cut <= in.size(); ++cut) {
+      std::string out;
+      for (const bool gbk : {false, true}) {
+        extract::PieceDecoder d(gbk);
+        out = d.feed(std::string_view(in).substr(0, cut), false);
+        out += d.feed(std::string_view(in).substr(cut), true);
+        if (!d.notUtf8()) break;
+      }
+      EXPECT_EQ(out, extract::decodeBytes(std::string_view(in))) << in << " cut at " << cut;
+    }
+  }
+}

@@ -9,7 +9,6 @@
 #include "common/utf8.h"
 
 namespace extract {
-namespace {
 
 class Converter {
  public:
@@ -21,8 +20,11 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-  // Converts everything; a byte the converter rejects becomes U+FFFD and is skipped.
-  std::string run(std::string_view in) {
+  // Converts everything; a byte the converter rejects becomes U+FFFD and is
+  // skipped. With held, a sequence cut at the end of in is not converted:
+  // *held gets its length.
+  std::string run(std::string_view in, size_t* held = nullptr) {
+    if (held != nullptr) *held = 0;
     std::string out;
     out.reserve(in.size() * 3 / 2 + 16);
     char* src = const_cast<char*>(in.data());
@@ -35,6 +37,10 @@ class Converter {
       out.append(buf, static_cast<size_t>(dst - buf));
       if (r == static_cast<size_t>(-1)) {
         if (errno == E2BIG) continue;
+        if (errno == EINVAL && held != nullptr) {
+          *held = srcLeft;
+          return out;
+        }
         // EILSEQ or EINVAL (truncated sequence at the end): skip one byte.
         common::appendUtf8(out, common::kReplacement);
         ++src;
@@ -48,6 +54,8 @@ class Converter {
  private:
   iconv_t cd_;
 };
+
+namespace {
 
 std::string latin1(std::string_view b) {
   std::string out;
@@ -128,6 +136,83 @@ std::string decodeBytes(std::string&& b) {
   }
   b.erase(0, skip);
   return std::move(b);
+}
+
+PieceDecoder::PieceDecoder(bool gbk) : mode_(gbk ? Mode::Gbk : Mode::Unknown) {
+  if (gbk) gbk_ = std::make_unique<Converter>("GBK");
+}
+
+PieceDecoder::~PieceDecoder() = default;
+
+std::string PieceDecoder::feed(std::string_view piece, bool last) {
+  if (notUtf8_) return {};
+  held_.append(piece);
+  std::string_view b = held_;
+  std::string out;
+  size_t keep = 0;  // bytes at the end of b held for the next piece
+  if (mode_ == Mode::Unknown) {
+    // The byte-order marks are at most three bytes.
+    if (b.size() < 3 && !last) return {};
+    const auto b0 = b.size() > 1 ? static_cast<unsigned char>(b[0]) : 0;
+    const auto b1 = b.size() > 1 ? static_cast<unsigned char>(b[1]) : 0;
+    if (b0 == 0xFF && b1 == 0xFE) {
+      mode_ = Mode::Utf16Le;
+    } else if (b0 == 0xFE && b1 == 0xFF) {
+      mode_ = Mode::Utf16Be;
+    } else {
+      mode_ = Mode::Utf8;
+      if (utf8Bom(b)) b.remove_prefix(3);
+    }
+    if (mode_ != Mode::Utf8) b.remove_prefix(2);
+  }
+  switch (mode_) {
+    case Mode::Utf8: {
+      size_t i = 0;
+      while (i < b.size()) {
+        if (static_cast<unsigned char>(b[i]) < 0x80) {
+          ++i;
+          continue;
+        }
+        const common::Decoded d = common::decodeAt(b, i);
+        if (d.valid) {
+          i += d.len;
+        } else if (!last && b.size() - i < 4) {
+          break;  // perhaps a character the next piece completes
+        } else {
+          notUtf8_ = true;
+          held_.clear();
+          return {};
+        }
+      }
+      keep = b.size() - i;
+      out.assign(b.substr(0, i));
+      break;
+    }
+    case Mode::Utf16Le:
+    case Mode::Utf16Be: {
+      const bool be = mode_ == Mode::Utf16Be;
+      size_t n = last ? b.size() : b.size() & ~size_t{1};
+      // A high surrogate at the end waits for the unit that may pair with it.
+      if (!last && n >= 2) {
+        const auto hi = static_cast<unsigned char>(b[n - (be ? 2 : 1)]);
+        if (hi >= 0xD8 && hi <= 0xDB) n -= 2;
+      }
+      keep = b.size() - n;
+      out = decodeUtf16Bytes(b.substr(0, n), be);
+      break;
+    }
+    case Mode::Gbk:
+      if (!gbk_->ok()) {
+        out = latin1(b);
+      } else {
+        out = gbk_->run(b, last ? nullptr : &keep);
+      }
+      break;
+    case Mode::Unknown:
+      break;
+  }
+  held_.erase(0, held_.size() - keep);
+  return out;
 }
 
 }  // namespace extract

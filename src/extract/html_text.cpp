@@ -5,6 +5,7 @@
 #include <libxml/HTMLparser.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,7 @@ bool isOneOf(std::string_view name, std::span<const std::string_view> set) {
 bool isBlock(std::string_view n) { return isOneOf(n, kBlocks); }
 
 struct HtmlState {
-  std::string out;
+  KeptText& out;
   size_t hidden = 0;  // depth inside script, style or template
 };
 
@@ -51,7 +52,7 @@ void onStart(void* ud, const xmlChar* name, const xmlChar**) {
   if (isOneOf(n, kHidden)) {
     ++s->hidden;
   } else if (isBlock(n)) {
-    s->out += ' ';
+    s->out.add(" ");
   }
 }
 
@@ -61,13 +62,13 @@ void onEnd(void* ud, const xmlChar* name) {
   if (isOneOf(n, kHidden)) {
     if (s->hidden > 0) --s->hidden;
   } else if (isBlock(n)) {
-    s->out += ' ';
+    s->out.add(" ");
   }
 }
 
 void onText(void* ud, const xmlChar* text, int len) {
   auto* s = static_cast<HtmlState*>(ud);
-  if (s->hidden == 0 && len > 0) s->out.append(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
+  if (s->hidden == 0 && len > 0) s->out.add(std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(len)));
 }
 
 // The raw content of <script> and <style> arrives here; it is never text.
@@ -86,7 +87,22 @@ void initLibrary() {
 
 }  // namespace
 
-std::string htmlText(std::string_view utf8) {
+struct HtmlStream::Parser {
+  HtmlState state;
+  std::unique_ptr<htmlParserCtxt, FreeCtxt> ctxt;
+  bool ended = false;
+};
+
+namespace {
+
+// Most bytes the parser may hold unparsed: it waits for the end of what it
+// is in (text runs on until the next '<', a comment until "-->"), however
+// far that is.
+constexpr long kHtmlPendingMax = 4l << 20;
+
+}  // namespace
+
+HtmlStream::HtmlStream(KeptText& out) : parser_(new Parser{{out}, nullptr}) {
   initLibrary();
   htmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);
@@ -95,26 +111,47 @@ std::string htmlText(std::string_view utf8) {
   sax.characters = onText;
   sax.ignorableWhitespace = onText;
   sax.cdataBlock = onRaw;
-  HtmlState state;
-  state.out.reserve(utf8.size() / 2);
-  std::unique_ptr<htmlParserCtxt, FreeCtxt> ctxt(
-      htmlCreatePushParserCtxt(&sax, &state, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
-  if (!ctxt) throw std::bad_alloc();
+  parser_->ctxt.reset(
+      htmlCreatePushParserCtxt(&sax, &parser_->state, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
+  if (!parser_->ctxt) throw std::bad_alloc();
   // The text is UTF-8 already (decodeBytes): a <meta charset> must not
   // switch the decoder; no network, no messages on stderr.
   // Recovery also keeps "</p>" inside a script from ending it: only
   // "</script" does.
-  htmlCtxtUseOptions(ctxt.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                     HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT);
+  htmlCtxtUseOptions(parser_->ctxt.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                              HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT);
+}
+
+HtmlStream::~HtmlStream() = default;
+
+bool HtmlStream::feed(std::string_view utf8, bool last) {
+  if (parser_->ended) return false;
+  if (utf8.empty() && !last) return true;
+  htmlParserCtxtPtr ctxt = parser_->ctxt.get();
   constexpr size_t kPiece = 1 << 20;
   do {
     const size_t n = std::min(utf8.size(), kPiece);
-    const bool last = n == utf8.size();
-    htmlParseChunk(ctxt.get(), utf8.data(), static_cast<int>(n), last ? 1 : 0);
+    const bool end = n == utf8.size();
+    htmlParseChunk(ctxt, utf8.data(), static_cast<int>(n), end && last ? 1 : 0);
     utf8.remove_prefix(n);
-    if (last) break;
+    if (end && last) {
+      parser_->ended = true;
+      return true;
+    }
+    // Past the bound the page is ended where it is, what is held parsed.
+    if (ctxt->input != nullptr && ctxt->input->end - ctxt->input->cur > kHtmlPendingMax) {
+      htmlParseChunk(ctxt, nullptr, 0, 1);
+      parser_->ended = true;
+      return false;
+    }
+    if (end) return true;
   } while (true);
-  return common::collapseSpace(state.out);
+}
+
+std::string htmlText(std::string_view utf8) {
+  KeptText out(KeptText::Layout::Blanks, SIZE_MAX);
+  HtmlStream(out).feed(utf8, true);
+  return out.take();
 }
 
 std::optional<char32_t> htmlEntity(std::string_view name) {

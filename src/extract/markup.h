@@ -1,10 +1,13 @@
 // Markup and RTF to plain text.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "extract/kept_text.h"
 
 namespace extract {
 
@@ -37,6 +40,30 @@ std::string tagStrip(std::string_view s);
 // and comments give nothing, entities decoded; white space collapsed to
 // single blanks.
 std::string htmlText(std::string_view utf8);
+
+// htmlText over a page that arrives in pieces: each piece's text goes to
+// out (whose layout is Blanks) as the parser finds it.
+class HtmlStream {
+ public:
+  explicit HtmlStream(KeptText& out);
+  ~HtmlStream();
+  HtmlStream(const HtmlStream&) = delete;
+  HtmlStream& operator=(const HtmlStream&) = delete;
+
+  // utf8: the next piece of the page; last: the page ends with it. False
+  // once the page has been ended early: the parser held more than a bound
+  // of it unparsed (text that runs on for megabytes without markup), and
+  // what it held was taken as the page's end.
+  bool feed(std::string_view utf8, bool last);
+
+ private:
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+};
+
+// The tags of an XML piece deleted, the five XML entities and character
+// references decoded in one pass; white space kept as it is.
+std::string untagXml(std::string_view s);
 
 // The line-keeping form for package parts whose XML does not parse: tags
 // deleted, the five XML entities and character references decoded in one

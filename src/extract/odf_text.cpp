@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "extract/kept_text.h"
 #include "extract/markup.h"
 #include "extract/readers.h"
+#include "extract/text.h"
 #include "extract/xml_stream.h"
 #include "extract/zip_archive.h"
 #include "platform/files.h"
@@ -60,13 +62,16 @@ class OdfBody : public XmlHandler {
       return;
     }
     if (name == "spreadsheet") sheetMode_ = true;
-    std::string& to = sheetMode_ ? cell_ : text_;
     if (name == "tab") {
-      to += '\t';
+      add("\t");
     } else if (name == "line-break") {
-      to += sheetMode_ ? ' ' : '\n';
+      if (sheetMode_) {
+        add(" ");
+      } else {
+        text_.breakLine();
+      }
     } else if (name == "s") {
-      to.append(countAttr(attrs, "c", kMaxSpaces), ' ');
+      add(std::string(countAttr(attrs, "c", kMaxSpaces), ' '));
     } else if (sheetMode_) {
       startSheetElement(name, attrs);
     }
@@ -85,22 +90,27 @@ class OdfBody : public XmlHandler {
     } else if (sheetMode_) {
       endSheetElement(name);
     } else if (isParagraph(name)) {
-      text_ += '\n';
+      text_.breakLine();
     }
   }
 
   void text(std::string_view t) override {
     if (!inBody_ || hidden_ > 0) return;
     if (!sheetMode_) {
-      text_.append(t);
+      text_.add(t);
     } else if (inCell_) {
-      cell_.append(t);
+      addToCell(t);
     }
   }
 
-  const std::string& text() const { return text_; }
+  // Nothing more would be kept: the text is at the cap, or the sheets
+  // hold all the cell text they keep.
+  bool done() const override { return text_.full() || !room(); }
+
+  std::string text() { return text_.take(); }
   std::vector<Sheet>& sheets() { return sheets_; }
   bool isSpreadsheet() const { return sawSheet_; }
+  bool textEmpty() const { return text_.text().empty(); }
 
  private:
   void startSheetElement(std::string_view name, const char** attrs) {
@@ -111,6 +121,7 @@ class OdfBody : public XmlHandler {
       emptyRows_ = 0;
     } else if (name == "table-row" && !inCell_) {
       row_.clear();
+      rowBytes_ = 0;
       emptyCells_ = 0;
       rowRepeat_ = countAttr(attrs, "number-rows-repeated", kMaxRows);
     } else if ((name == "table-cell" || name == "covered-table-cell") && !inCell_) {
@@ -149,20 +160,40 @@ class OdfBody : public XmlHandler {
     }
   }
 
-  void keep(const std::string& cell) { row_.push_back(cell); }
+  void add(std::string_view t) {
+    if (sheetMode_) {
+      addToCell(t);
+    } else {
+      text_.add(t);
+    }
+  }
+  // A cell, and a row, hold no more than all the cell text that is kept.
+  void addToCell(std::string_view t) {
+    if (cell_.size() + t.size() > kMaxCellBytes) {
+      size_t n = kMaxCellBytes - std::min(cell_.size(), kMaxCellBytes);
+      while (n > 0 && n < t.size() && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
+      t = t.substr(0, n);
+    }
+    cell_.append(t);
+  }
+  void keep(const std::string& cell) {
+    if (rowBytes_ + cell.size() + 1 > kMaxCellBytes) return;
+    rowBytes_ += cell.size() + 1;
+    row_.push_back(cell);
+  }
   bool room() const { return bytes_ <= kMaxCellBytes; }
 
   bool inBody_ = false;
   size_t hidden_ = 0;
   bool sheetMode_ = false, sawSheet_ = false;
-  std::string text_;
+  KeptText text_{KeptText::Layout::Lines, kTextCap};  // as trimLines keeps it
   // Spreadsheet state: the current row and cell, and runs of empty ones.
   std::vector<Sheet> sheets_;
   std::vector<std::string> row_;
   std::string cell_;
   bool inCell_ = false;
   size_t paragraphs_ = 0, rowRepeat_ = 1, cellRepeat_ = 1, emptyRows_ = 0, emptyCells_ = 0;
-  size_t bytes_ = 0;
+  size_t bytes_ = 0, rowBytes_ = 0;
 };
 
 bool isFlat(const std::string& path) {
@@ -176,13 +207,24 @@ common::Status parseBody(const std::string& path, OdfBody& body,
     auto data = platform::readFileUpTo(path, maxBytes);
     if (!data) return std::unexpected(data.error());
     XmlParser parser(body, std::string(platform::baseName(path)));
-    return parser.feed(data->data(), data->size(), true);
+    std::string_view rest = *data;
+    constexpr size_t kPiece = 1 << 16;
+    while (rest.size() > kPiece) {
+      if (body.done()) return {};
+      if (auto st = parser.feed(rest.data(), kPiece, false); !st) return st;
+      rest.remove_prefix(kPiece);
+    }
+    return parser.feed(rest.data(), rest.size(), true);
   }
   auto zip = ZipArchive::open(path);
   if (!zip) return std::unexpected(zip.error());
   auto index = zip->find("content.xml");
   if (!index) return common::fail("content.xml not found");
-  return parseEntry(*zip, *index, body);
+  if (auto st = parseEntry(*zip, *index, body); !st) return st;
+  if (!body.isSpreadsheet() && body.textEmpty() && !zip->cutNote().empty()) {
+    return common::fail(zip->cutNote());
+  }
+  return {};
 }
 
 // Workbook text as xlsxText lays it out: "# name" headings, one line per row.
@@ -212,7 +254,7 @@ common::Result<std::string> odfText(const std::string& path, int64_t maxBytes) {
   OdfBody body;
   if (auto st = parseBody(path, body, maxBytes); !st) return std::unexpected(st.error());
   if (body.isSpreadsheet()) return sheetsText(body.sheets());
-  return trimLines(body.text());
+  return body.text();
 }
 
 common::Result<std::vector<Sheet>> odsSheets(const std::string& path) {

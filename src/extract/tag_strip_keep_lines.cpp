@@ -12,9 +12,9 @@ constexpr std::array<NamedEntity, 5> kXmlEntities{
 
 }  // namespace
 
-std::string tagStripKeepLines(std::string_view s) {
-  return trimLines(decodeEntities(replaceTags(s, ""), kXmlEntities, true));
-}
+std::string untagXml(std::string_view s) { return decodeEntities(replaceTags(s, ""), kXmlEntities, true); }
+
+std::string tagStripKeepLines(std::string_view s) { return trimLines(untagXml(s)); }
 
 std::string trimLines(std::string_view text) {
   std::string out;

@@ -22,6 +22,9 @@ constexpr size_t kCellTextMax = 32767 * 4;
 // All cell texts of one row together.
 constexpr size_t kRowTextMax = 16u << 20;
 constexpr int64_t kMaxRow = 1048576;
+// The shared strings table, its texts and their bookkeeping together: the
+// strings past it are not kept, and cells that name them show the number.
+constexpr size_t kSharedMax = 64u << 20;
 constexpr int kMaxColumn = 16384;
 
 struct SheetRef {
@@ -197,6 +200,7 @@ class SharedStringsHandler : public XmlHandler {
     } else if (name == "si" && inItem_) {
       trimCut(cur_);
       strings.push_back(decodeEscapes(std::move(cur_)));
+      bytes_ += strings.back().size() + sizeof(std::string);
       cur_.clear();
       inItem_ = false;
     }
@@ -204,9 +208,11 @@ class SharedStringsHandler : public XmlHandler {
   void text(std::string_view s) override {
     if (inText_) appendBounded(cur_, s);
   }
+  bool done() const override { return bytes_ >= kSharedMax; }
 
  private:
   std::string cur_;
+  size_t bytes_ = 0;
   bool inItem_ = false, inText_ = false;
   int phonetic_ = 0;
 };
@@ -313,6 +319,11 @@ class XlsxRowParser : public XmlHandler {
     auto n = in_.read(buf, sizeof buf);
     if (!n) {
       error = n.error();
+      return;
+    }
+    // Cut at a bound of the archive: the rows read so far are the sheet's.
+    if (*n == 0 && in_.cut()) {
+      ended = true;
       return;
     }
     if (auto st = xml_.feed(buf, *n, *n == 0); !st) {

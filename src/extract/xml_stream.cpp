@@ -9,6 +9,8 @@
 namespace extract {
 namespace {
 
+constexpr size_t kXmlPendingMax = 16u << 20;
+
 // Names arrive as written ("x:row"); the local name is what follows the
 // prefix. Leaving namespace processing out of expat saves it the work of
 // resolving every prefix, which these readers never need.
@@ -53,6 +55,14 @@ common::Status XmlParser::feed(const char* data, size_t n, bool final) {
   // expat takes int lengths; callers feed small pieces anyway.
   if (n > (1u << 30)) return common::fail("xml: " + part_ + ": piece too large");
   if (XML_Parse(parser_.get(), data, static_cast<int>(n), final ? 1 : 0) == XML_STATUS_OK) {
+    // expat holds an unfinished token (a tag, a comment) whole, however
+    // long it grows: past a bound the document is refused.
+    int offset = 0, size = 0;
+    if (XML_GetInputContext(parser_.get(), &offset, &size) != nullptr &&
+        static_cast<size_t>(size - offset) > kXmlPendingMax) {
+      return common::fail("xml: " + part_ + ": markup longer than " + std::to_string(kXmlPendingMax >> 20) +
+                          " MiB at line " + std::to_string(XML_GetCurrentLineNumber(parser_.get())));
+    }
     return {};
   }
   return common::fail("xml: " + part_ + ": " + XML_ErrorString(XML_GetErrorCode(parser_.get())) +
@@ -65,8 +75,10 @@ common::Status parseEntry(const ZipArchive& zip, size_t index, XmlHandler& handl
   XmlParser parser(handler, in->name());
   char buf[1 << 16];
   for (;;) {
+    if (handler.done()) return {};
     auto n = in->read(buf, sizeof buf);
     if (!n) return std::unexpected(n.error());
+    if (*n == 0 && in->cut()) return {};
     if (auto st = parser.feed(buf, *n, *n == 0); !st) return st;
     if (*n == 0) return {};
   }

@@ -22,6 +22,9 @@ class XmlHandler {
   virtual void start(std::string_view name, const char** attrs) = 0;
   virtual void end(std::string_view name) = 0;
   virtual void text(std::string_view) {}
+  // True once the handler wants no more of the document: parseEntry stops
+  // feeding it (a reader that holds all the text it keeps).
+  virtual bool done() const { return false; }
 };
 
 // The value of the attribute with the given local name, or nullptr.
@@ -46,7 +49,10 @@ class XmlParser {
   std::string part_;
 };
 
-// Streams the whole entry at index through handler.
+// Streams the entry at index through handler, until its end, until the
+// handler is done, or until the stream is cut at a bound of the archive
+// (ZipArchive::cutNote tells); the last two leave the document unfinished
+// without an error.
 common::Status parseEntry(const ZipArchive& zip, size_t index, XmlHandler& handler);
 
 }  // namespace extract
