@@ -1,6 +1,5 @@
 #include "app/runs/damage_recovery.h"
 
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -28,16 +27,8 @@ void DamageRecovery::offer(const common::Error& cause) {
     QTimer::singleShot(500, this, [this, cause] { offer(cause); });
     return;
   }
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("索引库已损坏"),
-                  QStringLiteral("索引库文件已损坏，搜索和更新都无法完成：\n%1\n（%2）\n\n"
-                                 "重建索引：损坏的文件改名后留在原处，不会删除；"
-                                 "程序新建一个空的索引库，并重新为所有目录建立索引，需要一些时间。")
-                      .arg(QString::fromStdString(ctx_.indexPath), QString::fromStdString(cause.message)),
-                  QMessageBox::Yes | QMessageBox::No, boxOwner_);
-  box.button(QMessageBox::Yes)->setText(QStringLiteral("重建索引"));
-  box.button(QMessageBox::No)->setText(QStringLiteral("以后再说"));
-  box.setDefaultButton(QMessageBox::Yes);
-  if (box.exec() != QMessageBox::Yes) {
+  if (!askRebuildBox(boxOwner_, ctx_.indexPath, cause, QStringLiteral("搜索和更新都无法完成"),
+                     QStringLiteral("以后再说"))) {
     emit status(QStringLiteral("索引库已损坏，可用「设置 → 重置索引」重建"));
     return;
   }

@@ -28,17 +28,22 @@ common::Result<OpenedIndex> rebuildDamagedIndex(const std::string& path, const I
   return OpenedIndex{std::move(*fresh), *aside};
 }
 
-bool askToRebuild(QWidget* parent, const std::string& path, const common::Error& cause) {
+bool askRebuildBox(QWidget* parent, const std::string& path, const common::Error& cause,
+                   const QString& consequence, const QString& noText) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("索引库已损坏"),
-                  QStringLiteral("索引库文件已损坏，无法打开：\n%1\n（%2）\n\n"
+                  QStringLiteral("索引库文件已损坏，%1：\n%2\n（%3）\n\n"
                                  "重建索引：损坏的文件改名后留在原处，不会删除；"
                                  "程序新建一个空的索引库，并重新为所有目录建立索引，需要一些时间。")
-                      .arg(QString::fromStdString(path), QString::fromStdString(cause.message)),
+                      .arg(consequence, QString::fromStdString(path), QString::fromStdString(cause.message)),
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("重建索引"));
-  box.button(QMessageBox::No)->setText(QStringLiteral("退出"));
+  box.button(QMessageBox::No)->setText(noText);
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
+}
+
+bool askToRebuild(QWidget* parent, const std::string& path, const common::Error& cause) {
+  return askRebuildBox(parent, path, cause, QStringLiteral("无法打开"), QStringLiteral("退出"));
 }
 
 }  // namespace app

@@ -30,6 +30,11 @@ common::Result<OpenedIndex> openWindowIndex(const std::string& path, const Index
 // and opens a new, empty index in its place.
 common::Result<OpenedIndex> rebuildDamagedIndex(const std::string& path, const IndexLog& log);
 
+// The rebuild offer: "索引库文件已损坏，<consequence>：" with the path and
+// the cause; 重建索引 (true) or noText.
+bool askRebuildBox(QWidget* parent, const std::string& path, const common::Error& cause,
+                   const QString& consequence, const QString& noText);
+
 // The question box for a damaged index: 重建索引 (Yes) or 退出 (No).
 bool askToRebuild(QWidget* parent, const std::string& path, const common::Error& cause);
 
