@@ -57,6 +57,7 @@ Settings filled() {
   s.ExcludedDirs = {"/tmp/x"};
   s.TrayHintShown = true;
   s.MaxFileMB = 128;
+  s.DialogDir = "/home/u/文档";
   return s;
 }
 
@@ -118,6 +119,7 @@ TEST(Settings, WrongTypedKeysAreSkippedOthersKept) {
     "excluded_dirs": {"a": 1},
     "tray_hint_shown": true,
     "max_file_mb": "64",
+    "dialog_dir": ["/x"],
     "unknown_key": [1, 2, 3]
   })");
   Settings want;
@@ -212,7 +214,8 @@ TEST(Settings, SavedBytesAreExact) {
             "  \"/tmp/x\"\n"
             " ],\n"
             " \"tray_hint_shown\": true,\n"
-            " \"max_file_mb\": 128\n"
+            " \"max_file_mb\": 128,\n"
+            " \"dialog_dir\": \"/home/u/文档\"\n"
             "}");
   EXPECT_EQ(app::loadSettings(path), filled());
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));

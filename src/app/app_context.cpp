@@ -1,6 +1,5 @@
 #include "app/app_context.h"
 
-#include <memory>
 #include <QSystemTrayIcon>
 
 #include "app/actions/desktop.h"
@@ -9,15 +8,6 @@
 #include "platform/data_dir.h"
 
 namespace app {
-namespace {
-
-// One last-used folder for both dialogs.
-std::shared_ptr<FileDialogs> sharedDialogs() {
-  static const auto dialogs = std::make_shared<FileDialogs>();
-  return dialogs;
-}
-
-}  // namespace
 
 AppContext::AppContext(std::string dataFolder)
     : dataDir(std::move(dataFolder)),
@@ -27,17 +17,11 @@ AppContext::AppContext(std::string dataFolder)
       listDrives(machineDrives),
       listPriorityRoots(machinePriorityRoots),
       openUrl(openWithDesktop),
-      chooseFolder([dialogs = sharedDialogs()](QWidget* parent, const QString& title) {
-        return dialogs->chooseFolder(parent, title);
-      }),
+      chooseFolder(chooseFolderDialog),
       revealFile([this](const QUrl& file, const QUrl& folder) {
         revealWithDesktop(file, folder, openUrl);
       }),
-      chooseSaveFile([dialogs = sharedDialogs()](QWidget* parent, const QString& title,
-                                                 const QString& name, const QString& filter) {
-        // Qt's dialog leaves the process's current folder as it was.
-        return dialogs->chooseSaveFile(parent, title, name, filter);
-      }),
+      chooseSaveFile(chooseSaveFileDialog),
       trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {}
 
 store::LogFn AppContext::storeLogf() const {

@@ -44,16 +44,18 @@ struct AppContext {
   std::function<std::vector<std::string>()> listDrives;
   std::function<std::vector<std::string>()> listPriorityRoots;
   // Opens a file or folder with the desktop's associated program, and the
-  // folder-browse dialog (the chosen folder, empty when cancelled). Tests
-  // replace both so that nothing is started and no dialog waits.
+  // folder-browse dialog (the chosen folder, empty when cancelled; it opens
+  // in startFolder when that exists). Tests replace both so that nothing is
+  // started and no dialog waits.
   std::function<bool(const QUrl&)> openUrl;
-  std::function<QString(QWidget* parent, const QString& title)> chooseFolder;
+  std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>
+      chooseFolder;
   // Shows a file selected in the file manager (folder: what to open when no
   // file manager answers), and the save-file dialog (the chosen path, empty
   // when cancelled). Tests replace both as well.
   std::function<void(const QUrl& file, const QUrl& folder)> revealFile;
-  std::function<QString(QWidget* parent, const QString& title, const QString& name,
-                        const QString& filter)>
+  std::function<QString(QWidget* parent, const QString& title, const QString& startFolder,
+                        const QString& name, const QString& filter)>
       chooseSaveFile;
   // Whether the desktop has a notification area to hide the window in.
   std::function<bool()> trayAvailable;

@@ -39,12 +39,13 @@ TEST(FileDialogs, ChineseTypesAndTheStartFolder) {
             apptest::q("文件夹"));
 
   QStandardPaths::setTestModeEnabled(true);
-  app::FileDialogs dialogs;
   const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   QDir().mkpath(docs);
-  EXPECT_EQ(dialogs.startFolder(), docs);
   const QString chosen = QString::fromStdString(dir.file("sub"));
   QDir().mkpath(chosen);
+  EXPECT_EQ(app::dialogStartFolder(QString()), docs);
+  EXPECT_EQ(app::dialogStartFolder(chosen + "/gone"), docs);
+  EXPECT_EQ(app::dialogStartFolder(chosen), chosen);
   QTimer::singleShot(200, [&] {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!d) return;
@@ -52,8 +53,8 @@ TEST(FileDialogs, ChineseTypesAndTheStartFolder) {
     d->selectFile(chosen + "/out.csv");
     QMetaObject::invokeMethod(d, "accept");
   });
-  EXPECT_EQ(dialogs.chooseSaveFile(nullptr, "t", "out.csv", "CSV (*.csv)"), chosen + "/out.csv");
-  EXPECT_EQ(dialogs.startFolder(), chosen);
+  EXPECT_EQ(app::chooseSaveFileDialog(nullptr, "t", QString(), "out.csv", "CSV (*.csv)"),
+            chosen + "/out.csv");
   QStandardPaths::setTestModeEnabled(false);
 }
 
@@ -235,6 +236,12 @@ TEST_F(ResultActionsTest, ExportWritesTheListAndReportsIt) {
             "报告.txt,.txt," + when + ",/d\r\n"
             "'=HYPERLINK(1).txt,.txt," + when + ",/d\r\n");
   EXPECT_EQ(status(), q("已导出 4 条结果到 ") + saveAnswer);
+
+  // The next dialog, in this start or the next, opens where this one was left.
+  exportAction()->trigger();
+  const QString folder = QString::fromStdString(dir.path());
+  EXPECT_EQ(dialogStarts, (QStringList{QString(), folder}));
+  EXPECT_EQ(app::loadSettings(ctx->settingsPath).DialogDir, dir.path());
 }
 
 TEST_F(ResultActionsTest, ExportWithoutHitsOrCancelledWritesNothing) {

@@ -38,12 +38,16 @@ class WindowTest : public ::testing::Test {
       opened.push_back(u);
       return true;
     };
-    ctx->chooseFolder = [this](QWidget*, const QString& title) { return chooseFolder(title); };
+    ctx->chooseFolder = [this](QWidget*, const QString& title, const QString& start) {
+      dialogStarts << start;
+      return chooseFolder(title);
+    };
     ctx->revealFile = [this](const QUrl& file, const QUrl& folder) {
       revealed.emplace_back(file, folder);
     };
-    ctx->chooseSaveFile = [this](QWidget*, const QString& title, const QString& name,
-                                 const QString& filter) {
+    ctx->chooseSaveFile = [this](QWidget*, const QString& title, const QString& start,
+                                 const QString& name, const QString& filter) {
+      dialogStarts << start;
       saveAsked << title + "|" + name + "|" + filter;
       return saveAnswer;
     };
@@ -94,6 +98,7 @@ class WindowTest : public ::testing::Test {
   std::vector<std::pair<QUrl, QUrl>> revealed;  // the file, and the folder to fall back on
   QStringList saveAsked;                        // title|name|filter of each save dialog
   QString saveAnswer;                           // the save dialog's answer; empty: cancelled
+  QStringList dialogStarts;                     // the start folder each file dialog was given
   // The folder-browse dialog's answer; tests replace it.
   std::function<QString(const QString&)> chooseFolder = [](const QString&) { return QString(); };
   std::mutex rootsMu;  // the updater asks for drives on its own thread

@@ -51,34 +51,30 @@ void prepare(QFileDialog& d, const QString& folder) {
 
 }  // namespace
 
-QString FileDialogs::startFolder() const {
-  if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) return lastFolder_;
+QString dialogStartFolder(const QString& remembered) {
+  if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
   const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return QFileInfo(docs).isDir() ? docs : QDir::homePath();
 }
 
-QString FileDialogs::chooseFolder(QWidget* parent, const QString& title) {
+QString chooseFolderDialog(QWidget* parent, const QString& title, const QString& remembered) {
   QFileDialog d(parent, title);
-  prepare(d, startFolder());
+  prepare(d, dialogStartFolder(remembered));
   d.setFileMode(QFileDialog::Directory);
   d.setOption(QFileDialog::ShowDirsOnly, true);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-  const QString chosen = d.selectedFiles().first();
-  lastFolder_ = QFileInfo(chosen).absolutePath();
-  return chosen;
+  return d.selectedFiles().first();
 }
 
-QString FileDialogs::chooseSaveFile(QWidget* parent, const QString& title, const QString& name,
-                                    const QString& filter) {
+QString chooseSaveFileDialog(QWidget* parent, const QString& title, const QString& remembered,
+                             const QString& name, const QString& filter) {
   QFileDialog d(parent, title);
-  prepare(d, startFolder());
+  prepare(d, dialogStartFolder(remembered));
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setNameFilter(filter);
   d.selectFile(name);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-  const QString chosen = d.selectedFiles().first();
-  lastFolder_ = QFileInfo(chosen).absolutePath();
-  return chosen;
+  return d.selectedFiles().first();
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // The file dialogs of the window: Qt's own dialogs, in Chinese throughout
-// (folders get a type name where the toolkit's translation has none), and
-// opening in the folder last chosen in this session, else in Documents.
+// (folders get a type name where the toolkit's translation has none),
+// opening in the folder the caller remembers, else in Documents.
 #pragma once
 
 #include <QAbstractFileIconProvider>
@@ -24,15 +24,12 @@ class ChineseFileTypes : public QAbstractFileIconProvider {
   std::unique_ptr<QAbstractFileIconProvider> base_;
 };
 
-class FileDialogs {
- public:
-  QString chooseFolder(QWidget* parent, const QString& title);
-  QString chooseSaveFile(QWidget* parent, const QString& title, const QString& name, const QString& filter);
-  // Where the next dialog opens.
-  QString startFolder() const;
-
- private:
-  QString lastFolder_;
-};
+// Both give the chosen path, empty when cancelled. remembered: the folder
+// to open in when it still exists.
+QString chooseFolderDialog(QWidget* parent, const QString& title, const QString& remembered);
+QString chooseSaveFileDialog(QWidget* parent, const QString& title, const QString& remembered,
+                             const QString& name, const QString& filter);
+// Where a dialog opens: remembered when it is a folder, else Documents, else home.
+QString dialogStartFolder(const QString& remembered);
 
 }  // namespace app

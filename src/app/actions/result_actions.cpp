@@ -5,14 +5,15 @@
 
 #include "app/actions/desktop.h"
 #include "app/app_context.h"
+#include "app/prefs/preferences.h"
 #include "app/shell/result_csv.h"
 #include "app/shell/search_texts.h"
 #include "store/records.h"
 
 namespace app {
 
-ResultActions::ResultActions(AppContext& ctx, QWidget* owner, QObject* parent)
-    : QObject(parent), ctx_(ctx), owner_(owner) {
+ResultActions::ResultActions(AppContext& ctx, Preferences& prefs, QWidget* owner, QObject* parent)
+    : QObject(parent), ctx_(ctx), prefs_(prefs), owner_(owner) {
   setObjectName(QStringLiteral("resultActions"));
 }
 
@@ -34,8 +35,9 @@ void ResultActions::exportResults(const std::vector<store::Hit>& hits) {
     return;
   }
   const QString chosen =
-      ctx_.chooseSaveFile(owner_, QStringLiteral("导出搜索结果"),
-                          QString::fromUtf8(kCsvDefaultName), QStringLiteral("CSV 文件 (*.csv)"));
+      prefs_.rememberDialogChoice(ctx_.chooseSaveFile(
+          owner_, QStringLiteral("导出搜索结果"), prefs_.dialogFolder(),
+          QString::fromUtf8(kCsvDefaultName), QStringLiteral("CSV 文件 (*.csv)")));
   if (chosen.isEmpty()) return;
   const std::string path = QFile::encodeName(chosen).toStdString();
   if (auto st = exportResultsFile(path, hits); !st) {

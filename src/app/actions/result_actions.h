@@ -14,13 +14,15 @@ struct Hit;
 namespace app {
 
 struct AppContext;
+class Preferences;
 
 class ResultActions : public QObject {
   Q_OBJECT
 
  public:
   // owner: the window that owns the dialogs and boxes.
-  ResultActions(AppContext& ctx, QWidget* owner, QObject* parent = nullptr);
+  // prefs: where the save dialog opens and is remembered.
+  ResultActions(AppContext& ctx, Preferences& prefs, QWidget* owner, QObject* parent = nullptr);
 
   // Nothing without a hit; a failure to start the program is not reported.
   void openSelectedFile(const store::Hit* hit);
@@ -33,6 +35,7 @@ class ResultActions : public QObject {
 
  private:
   AppContext& ctx_;
+  Preferences& prefs_;
   QWidget* owner_;
 };
 

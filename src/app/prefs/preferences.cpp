@@ -1,5 +1,7 @@
 #include "app/prefs/preferences.h"
 
+#include <QFileInfo>
+
 #include "app/runs/store_handle.h"
 #include "app/shell/roots.h"
 #include "app/shell/search_texts.h"
@@ -107,6 +109,18 @@ void Preferences::setColumnWidths(std::vector<int> widths) {
 void Preferences::setTrayHintShown() {
   s_.TrayHintShown = true;
   save();
+}
+
+QString Preferences::dialogFolder() const { return QString::fromStdString(s_.DialogDir); }
+
+QString Preferences::rememberDialogChoice(const QString& chosen) {
+  if (chosen.isEmpty()) return chosen;
+  const std::string folder = QFileInfo(chosen).absolutePath().toStdString();
+  if (folder != s_.DialogDir) {
+    s_.DialogDir = folder;
+    (void)saveSettings(path_, s_);  // saved, not announced: nothing shows it
+  }
+  return chosen;
 }
 
 }  // namespace app

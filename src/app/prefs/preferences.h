@@ -51,6 +51,11 @@ class Preferences : public QObject {
   void setWindowBounds(int x, int y, int w, int h, bool maximised);
   void setColumnWidths(std::vector<int> widths);
   void setTrayHintShown();
+  // The folder the next file dialog opens in (empty: none remembered yet).
+  QString dialogFolder() const;
+  // Keeps the folder holding what a dialog returned, for the next one, and
+  // gives chosen back; a cancelled dialog (empty) changes nothing.
+  QString rememberDialogChoice(const QString& chosen);
   // Puts query first in the history and returns the new list.
   QStringList pushHistory(const QString& query);
   QStringList history() const;

@@ -78,6 +78,11 @@ void take(const Json& obj, const char* key, int& out) {
   if (asInt(*it, n)) out = n;
 }
 
+void take(const Json& obj, const char* key, std::string& out) {
+  auto it = obj.find(key);
+  if (it != obj.end()) asElement(*it, out);
+}
+
 void take(const Json& obj, const char* key, bool& out) {
   auto it = obj.find(key);
   if (it != obj.end() && it->is_boolean()) out = it->get<bool>();
@@ -103,6 +108,7 @@ Settings decodeSettings(std::string_view text) {
     take(j, "excluded_dirs", s.ExcludedDirs);
     take(j, "tray_hint_shown", s.TrayHintShown);
     take(j, "max_file_mb", s.MaxFileMB);
+    take(j, "dialog_dir", s.DialogDir);
   }
   // Files from versions before the switch existed have updates on.
   if (text.find("\"auto_index\"") == std::string_view::npos) s.AutoIndex = true;
@@ -127,6 +133,8 @@ std::string encodeSettings(const Settings& s) {
   j["excluded_dirs"] = s.ExcludedDirs;
   j["tray_hint_shown"] = s.TrayHintShown;
   j["max_file_mb"] = s.MaxFileMB;
+  // Left out until used, so a file of an earlier version reads back as it was.
+  if (!s.DialogDir.empty()) j["dialog_dir"] = s.DialogDir;
   return j.dump(1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
 }
 

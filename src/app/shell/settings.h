@@ -27,6 +27,7 @@ struct Settings {
   std::vector<std::string> ExcludedDirs;
   bool TrayHintShown = false;
   int MaxFileMB = 0;  // below 1 means 64
+  std::string DialogDir;  // where the last file dialog was left; written only once set
 
   bool operator==(const Settings&) const = default;
 };
@@ -35,8 +36,9 @@ struct Settings {
 // key of the wrong type is skipped, unknown keys are ignored.
 Settings decodeSettings(std::string_view text);
 
-// The file's bytes: all fourteen keys in order, one per line, indented by
-// one space per level, no byte-order mark, no final line feed.
+// The file's bytes: all fourteen keys in order (then "dialog_dir" once a
+// file dialog has been used), one per line, indented by one space per
+// level, no byte-order mark, no final line feed.
 std::string encodeSettings(const Settings& s);
 
 // Reads path; an unreadable file gives the defaults.

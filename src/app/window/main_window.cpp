@@ -49,9 +49,12 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
        .searchBusy = [this] { return search_->busy(); }},
       this);
 
-  scope_ = new ScopeFilter(
-      *prefs_, ctx_.listDrives,
-      [this](const QString& title) { return ctx_.chooseFolder(this, title); });
+  // Every folder dialog opens where the last file dialog was left.
+  auto chooseFolder = [this](QWidget* parent, const QString& title) {
+    return prefs_->rememberDialogChoice(ctx_.chooseFolder(parent, title, prefs_->dialogFolder()));
+  };
+  scope_ = new ScopeFilter(*prefs_, ctx_.listDrives,
+                           [this, chooseFolder](const QString& title) { return chooseFolder(this, title); });
   types_ = new TypeFilter(*prefs_);
   searchBar_ = new SearchBar(scope_, types_);
   searchBar_->setHistory(prefs_->history());
@@ -72,10 +75,7 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
 
   actions_ = new WindowActions(menuBar(), prefs_->settings().AutoIndex, this);
   commands_ = new WindowCommands(ctx_, this);
-  resultActions_ = new ResultActions(ctx_, this, this);
-  auto chooseFolder = [this](QWidget* parent, const QString& title) {
-    return ctx_.chooseFolder(parent, title);
-  };
+  resultActions_ = new ResultActions(ctx_, *prefs_, this, this);
   prefCommands_ = new PreferenceCommands(
       *prefs_, {actions_->size32, actions_->size64, actions_->size128, actions_->autoIndex},
       chooseFolder, this);
