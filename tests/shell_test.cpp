@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/error_texts.h"
 #include "app/shell/logs.h"
 #include "platform/index_log.h"
 #include "app/shell/settings.h"
@@ -397,6 +398,45 @@ TEST(Logs, CrashLogReceivesStandardError) {
   // An unopenable log leaves standard error alone.
   EXPECT_EQ(inChild([&] { ::_exit(app::redirectCrashLog(dir.file("no/dir/x.log")) ? 1 : 0); }),
             0);
+}
+
+// ---- errors in the window ----
+
+// A Chinese sentence first, the technical text in brackets after it.
+TEST(ErrorTexts, SentenceFirstThenTheTechnicalText) {
+  using common::ErrorCode;
+  struct Case {
+    common::Error e;
+    const char* fallback;
+    std::string want;
+  };
+  for (const Case& c : {
+           Case{{"init: file is not a database", ErrorCode::DamagedIndex}, "",
+                "索引库已损坏，请用「设置 → 重置索引」重建（init: file is not a database）"},
+           Case{{"database or disk is full", ErrorCode::DiskFull}, "", "磁盘空间已满，请清理出空间后再试（database or disk is full）"},
+           Case{{"rename /x.tmp: Permission denied", ErrorCode::NoAccess}, "",
+                "没有读写这里的权限，或磁盘是只读的（rename /x.tmp: Permission denied）"},
+           Case{{"no such column: x", ErrorCode::None}, "索引时出错", "索引时出错（no such column: x）"},
+           Case{{"no such column: x", ErrorCode::None}, "", "出现未知错误（no such column: x）"},
+           Case{{"高级搜索不能搜索少于三个字的词（王维），请改用普通搜索", ErrorCode::ShortTerms}, "",
+                "高级搜索不能搜索少于三个字的词（王维），请改用普通搜索"},
+       }) {
+    EXPECT_EQ(app::explainError(c.e, c.fallback), c.want);
+  }
+  const common::Error bad{"error parsing regexp: missing ): a(b", ErrorCode::BadQuery};
+  EXPECT_EQ(app::explainSearchError(bad, store::SearchMode::Regex),
+            "正则表达式写法有误，请检查括号和转义（error parsing regexp: missing ): a(b）");
+  EXPECT_TRUE(app::explainSearchError(bad, store::SearchMode::Fts).starts_with("高级搜索语法有误"));
+  EXPECT_EQ(app::explainSearchError({"disk I/O error", ErrorCode::DiskError}, store::SearchMode::Regex),
+            app::explainError({"disk I/O error", ErrorCode::DiskError}));
+}
+
+// System calls name their cause.
+TEST(ErrorTexts, SystemErrorsCarryTheirCause) {
+  EXPECT_EQ(common::failErrno("rename", "/a", ENOSPC).error().code, common::ErrorCode::DiskFull);
+  EXPECT_EQ(common::failErrno("open", "/a", EACCES).error().message, "open /a: Permission denied");
+  EXPECT_EQ(common::failErrno("open", "/a", EROFS).error().code, common::ErrorCode::NoAccess);
+  EXPECT_EQ(common::failErrno("open", "/a", ENOENT).error().code, common::ErrorCode::None);
 }
 
 }  // namespace

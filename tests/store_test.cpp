@@ -167,6 +167,40 @@ TEST(Store, ReadOnlyOpenOfAFileThatIsNoIndexSaysSo) {
   EXPECT_FALSE(store::IsDamaged(o.error()));
 }
 
+// Failures carry a code the window can name, not only SQLite's English.
+TEST(Store, ErrorsCarryWhatCausedThem) {
+  TempDir dir;
+  auto s = openIn(dir);
+  testutil::seed(*s, {{"/a/x.txt", "alpha beta"}});
+  struct Case {
+    store::SearchMode mode;
+    const char* query;
+    common::ErrorCode code;
+  };
+  for (const Case& c : {Case{store::SearchMode::Regex, "a(b", common::ErrorCode::BadQuery},
+                        Case{store::SearchMode::Fts, "\"alpha", common::ErrorCode::BadQuery},
+                        Case{store::SearchMode::Fts, "alpha AND", common::ErrorCode::BadQuery}}) {
+    store::SearchOpts o;
+    o.Mode = c.mode;
+    auto r = s->Search(c.query, o);
+    ASSERT_FALSE(r) << c.query;
+    EXPECT_EQ(r.error().code, c.code) << c.query << ": " << r.error().message;
+  }
+
+  // A database that cannot grow says the disk is full; one opened for
+  // reading says it may not be written.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("small.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); PRAGMA max_page_count=3;", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_NE(sqlite3_exec(db, "INSERT INTO t VALUES(zeroblob(100000))", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(store::sql::lastError(db).code, common::ErrorCode::DiskFull);
+  sqlite3_close(db);
+  ASSERT_EQ(sqlite3_open_v2(dir.file("small.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_NE(sqlite3_exec(db, "INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(store::sql::lastError(db).code, common::ErrorCode::NoAccess);
+  sqlite3_close(db);
+}
+
 TEST(Store, DamagedIndexIsMovedAsideWithItsJournal) {
   TempDir dir;
   const std::string db = dir.write("index.db", "not an index");

@@ -15,6 +15,7 @@
 #include "app/runs/index_controller.h"
 #include "app/runs/index_opening.h"
 #include "app/runs/store_handle.h"
+#include "app/shell/error_texts.h"
 #include "app/window/app_icon.h"
 #include "app/window/main_window.h"
 #include "app/window/status_row.h"
@@ -104,7 +105,7 @@ int runMain(int argc, char** argv) {
   });
   if (!opened) {
     errorBox(QStringLiteral("启动失败"),
-             QStringLiteral("无法打开索引库：") + QString::fromStdString(opened.error().message));
+             QStringLiteral("无法打开索引库：") + QString::fromStdString(explainError(opened.error())));
     return 1;
   }
   if (!opened->store) return 1;  // a damaged index the user chose not to rebuild

@@ -16,7 +16,15 @@ enum class ErrorCode {
   OtherRun,      // another index run holds the index
   ShortTerms,    // a query-syntax search with terms the index cannot match
   TooBig,        // a file found past the size limit while being read
+  BadQuery,      // the query text cannot be parsed (query syntax, pattern)
+  NoAccess,      // no right to read or write there, or a read-only disk
+  DiskFull,      // no space left on the disk
+  DiskError,     // the disk failed a read or a write
+  Busy,          // another program holds the index locked
 };
+
+// The code for a system error number (errno): a cause the window can name.
+ErrorCode codeOfErrno(int err);
 
 struct Error {
   std::string message;
@@ -30,6 +38,9 @@ using Status = std::expected<void, Error>;
 inline std::unexpected<Error> fail(std::string message, ErrorCode code = ErrorCode::None) {
   return std::unexpected(Error{std::move(message), code});
 }
+
+// A failed system call: "op path: strerror", with the code of err.
+std::unexpected<Error> failErrno(std::string_view op, std::string_view path, int err);
 
 // Wraps a lower layer's error with a short prefix ("init: " + cause).
 inline std::unexpected<Error> wrap(std::string_view prefix, const Error& cause) {

@@ -31,7 +31,7 @@ class Fd {
 };
 
 common::Status osError(const char* op, const std::string& path, int err) {
-  return common::fail(std::string(op) + " " + path + ": " + std::strerror(err));
+  return common::failErrno(op, path, err);
 }
 
 common::Status writeAll(int fd, std::string_view bytes) {
@@ -39,7 +39,7 @@ common::Status writeAll(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return common::fail(std::strerror(errno));
+      return common::fail(std::strerror(errno), common::codeOfErrno(errno));
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -55,7 +55,7 @@ common::Status replaceFile(const std::string& path, std::string_view bytes,
   if (f.get() < 0) return osError("open", tmp, errno);
   if (auto s = writeAll(f.get(), bytes); !s) {
     ::unlink(tmp.c_str());
-    return common::fail("write " + tmp + ": " + s.error().message);
+    return common::wrap("write " + tmp + ": ", s.error());
   }
   if (::fsync(f.get()) != 0 || f.close() != 0) {
     int err = errno;

@@ -19,7 +19,7 @@ struct Fd {
 };
 
 common::Result<std::string> osError(const char* op, const std::string& path, int err) {
-  return common::fail(std::string(op) + " " + path + ": " + std::strerror(err));
+  return common::failErrno(op, path, err);
 }
 
 }  // namespace

@@ -280,14 +280,20 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
   if (rc != SQLITE_OK) {
     common::Error e = sql::lastError(db);
     if ((rc & 0xff) == SQLITE_CANTOPEN) {
-      if (std::string why = cannotWrite(path); !why.empty()) e.message = why;
+      if (std::string why = cannotWrite(path); !why.empty()) {
+        e.message = why;
+        e.code = common::ErrorCode::NoAccess;
+      }
     }
     return failInit(e);
   }
   if (auto s = sql::exec(db, kPragmas); !s) {
     common::Error e = s.error();
     if ((sqlite3_errcode(db) & 0xff) == SQLITE_READONLY || (sqlite3_errcode(db) & 0xff) == SQLITE_CANTOPEN) {
-      if (std::string why = cannotWrite(path); !why.empty()) e.message = why;
+      if (std::string why = cannotWrite(path); !why.empty()) {
+        e.message = why;
+        e.code = common::ErrorCode::NoAccess;
+      }
     }
     return failInit(e);
   }

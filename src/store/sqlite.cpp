@@ -8,13 +8,31 @@ common::Error lastError(sqlite3* db) {
   if (!db) return {"out of memory"};
   std::string m = sqlite3_errmsg(db);
   const int rc = sqlite3_errcode(db) & 0xff;
-  if (rc == SQLITE_CANTOPEN) {
-    if (int e = sqlite3_system_errno(db)) m += std::string(": ") + std::strerror(e);
+  common::ErrorCode code = common::ErrorCode::None;
+  switch (rc) {
+    // Damage can show at any read, long after opening; callers act on it
+    // wherever it surfaces.
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: code = common::ErrorCode::DamagedIndex; break;
+    case SQLITE_FULL: code = common::ErrorCode::DiskFull; break;
+    case SQLITE_IOERR:
+      code = common::codeOfErrno(sqlite3_system_errno(db)) == common::ErrorCode::DiskFull
+                 ? common::ErrorCode::DiskFull
+                 : common::ErrorCode::DiskError;
+      break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: code = common::ErrorCode::NoAccess; break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: code = common::ErrorCode::Busy; break;
+    case SQLITE_CANTOPEN:
+      if (int e = sqlite3_system_errno(db)) {
+        m += std::string(": ") + std::strerror(e);
+        code = common::codeOfErrno(e);
+      }
+      break;
+    default: break;
   }
-  // Damage can show at any read, long after opening; callers act on it
-  // wherever it surfaces.
-  const bool damaged = rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
-  return {m, damaged ? common::ErrorCode::DamagedIndex : common::ErrorCode::None};
+  return {m, code};
 }
 
 common::Status exec(sqlite3* db, const char* sql) {

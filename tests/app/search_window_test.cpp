@@ -139,10 +139,15 @@ TEST_F(SearchWindowTest, LimitTextAndRegexError) {
   EXPECT_EQ(searches()->model()->rowCount(), 500);
   EXPECT_TRUE(status().startsWith(q("返回 500 个结果（已达显示上限），耗时 "))) << status().toStdString();
 
+  // What the engine says comes after a sentence that says what to check.
   search(q("gam("), 2);
-  EXPECT_TRUE(status().startsWith(q("搜索出错："))) << status().toStdString();
-  EXPECT_GT(status().size(), q("搜索出错：").size());
+  EXPECT_EQ(status(), q("搜索出错：正则表达式写法有误，请检查括号和转义（error parsing regexp: missing ): gam(）"));
   EXPECT_EQ(searches()->model()->rowCount(), 500);  // the old results stay
+  // A line too long for the status row is whole in its tooltip.
+  search(q("gamma AND AND"), 3);
+  EXPECT_TRUE(status().startsWith(q("搜索出错：高级搜索语法有误，请检查引号、括号和 AND/OR/NOT（fts5"))) << status().toStdString();
+  EXPECT_EQ(find<QLabel>("statusLabel")->toolTip(),
+            q("搜索出错：高级搜索语法有误，请检查引号、括号和 AND/OR/NOT（fts5: syntax error near \"AND\"）"));
 
   // The query syntax cannot take words of one or two characters.
   search(q("\"张九龄\" NOT 王维"), 3);

@@ -6,6 +6,7 @@
 #include "app/actions/desktop.h"
 #include "app/app_context.h"
 #include "app/prefs/preferences.h"
+#include "app/shell/error_texts.h"
 #include "app/shell/result_csv.h"
 #include "app/shell/search_texts.h"
 #include "store/records.h"
@@ -42,7 +43,9 @@ void ResultActions::exportResults(const std::vector<store::Hit>& hits) {
   const std::string path = QFile::encodeName(chosen).toStdString();
   if (auto st = exportResultsFile(path, hits); !st) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("导出失败"),
-                    QString::fromStdString(st.error().message), QMessageBox::Ok, owner_);
+                    QStringLiteral("无法写入导出文件：") +
+                        QString::fromStdString(explainError(st.error())),
+                    QMessageBox::Ok, owner_);
     box.exec();
     return;
   }

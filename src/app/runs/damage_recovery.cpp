@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/runs/index_opening.h"
 #include "app/runs/store_handle.h"
+#include "app/shell/error_texts.h"
 #include "store/database.h"
 
 namespace app {
@@ -37,7 +38,8 @@ void DamageRecovery::offer(const common::Error& cause) {
   if (!fresh) {
     stores_.replace(nullptr);  // every use checks
     QMessageBox::critical(boxOwner_, QStringLiteral("错误"),
-                          QStringLiteral("重建索引库失败：") + QString::fromStdString(fresh.error().message));
+                          QStringLiteral("重建索引库失败：") +
+                              QString::fromStdString(explainError(fresh.error())));
     return;
   }
   stores_.replace(std::move(fresh->store));

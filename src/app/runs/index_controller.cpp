@@ -8,6 +8,7 @@
 #include "app/prefs/preferences.h"
 #include "app/runs/post.h"
 #include "app/runs/store_handle.h"
+#include "app/shell/error_texts.h"
 #include "app/shell/roots.h"
 #include "common/fault_guard.h"
 #include "store/indexing/index_run.h"
@@ -161,10 +162,7 @@ void IndexController::finishRun(std::shared_ptr<ActiveRun> run, store::RunOutcom
     ctx_.indexLog.writeLine(endLogLine(outcome.stats, outcome.error));
   }
   if (outcome.error) {
-    const QString what = store::IsDamaged(*outcome.error)
-                             ? QStringLiteral("索引库已损坏，请用「设置 → 重置索引」重建：")
-                             : QStringLiteral("索引出错：");
-    emit status(what + QString::fromStdString(outcome.error->message));
+    emit status(QStringLiteral("索引出错：") + QString::fromStdString(explainError(*outcome.error)));
     emit failed(*outcome.error);
     applyQueuedChanges();
     return;
@@ -245,7 +243,7 @@ void IndexController::resetAll() {
     stores_.replace(nullptr);  // every use checks
     QMessageBox::critical(boxOwner_, QStringLiteral("错误"),
                           QStringLiteral("重建索引库失败：") +
-                              QString::fromStdString(opened.error().message));
+                              QString::fromStdString(explainError(opened.error())));
     return;
   }
   stores_.replace(std::move(*opened));  // the preferences give it their limits

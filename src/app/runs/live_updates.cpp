@@ -7,6 +7,7 @@
 #include "app/runs/index_controller.h"
 #include "app/runs/post.h"
 #include "app/runs/store_handle.h"
+#include "app/shell/error_texts.h"
 #include "common/fault_guard.h"
 #include "platform/index_log.h"
 #include "store/indexing/index_run.h"
@@ -108,7 +109,7 @@ void IndexController::finishChanges(std::vector<std::string> paths, store::RunOu
       return;
     }
     emit status(QStringLiteral("更新变动的文件时出错：") +
-                QString::fromStdString(outcome.error->message));
+                QString::fromStdString(explainError(*outcome.error)));
     emit failed(*outcome.error);
   } else {
     const auto& c = outcome.stats;

@@ -2,6 +2,7 @@
 
 #include "app/runs/post.h"
 #include "app/runs/store_handle.h"
+#include "app/shell/error_texts.h"
 #include "app/shell/search_texts.h"
 #include "app/window/result_model.h"
 #include "common/fault_guard.h"
@@ -55,17 +56,18 @@ void SearchController::doSearch(const QString& typed, const store::SearchOpts& o
     auto r = common::guardFaults("search panic: ",
                                  [&] { return store::SearchWithTopUp(*store, q, opts); });
     if (!r && r.error().code == common::ErrorCode::ShortTerms) r = shortTermsError(q);
-    postTo(self, [r = std::move(r), start, limit = opts.Limit](SearchController& c) mutable {
-      c.finishSearch(std::move(r), start, limit);
+    postTo(self, [r = std::move(r), start, limit = opts.Limit, mode = opts.Mode](SearchController& c) mutable {
+      c.finishSearch(std::move(r), start, limit, mode);
     });
   });
 }
 
 void SearchController::finishSearch(common::Result<store::SearchResult> result,
-                                    Clock::time_point start, int limit) {
+                                    Clock::time_point start, int limit, store::SearchMode mode) {
   busy_ = false;
   if (!result) {
-    emit status(QStringLiteral("搜索出错：") + QString::fromStdString(result.error().message));
+    emit status(QStringLiteral("搜索出错：") +
+                QString::fromStdString(explainSearchError(result.error(), mode)));
     emit failed(result.error());
     return;
   }

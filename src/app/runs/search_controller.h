@@ -46,7 +46,7 @@ class SearchController : public QObject {
 
  private:
   void finishSearch(common::Result<store::SearchResult> result,
-                    std::chrono::steady_clock::time_point start, int limit);
+                    std::chrono::steady_clock::time_point start, int limit, store::SearchMode mode);
 
   StoreHandle& stores_;
   ResultModel* model_;

@@ -48,7 +48,12 @@ StatusRow::StatusRow(const QString& firstStatus, QWidget* parent) : QWidget(pare
   row->addWidget(sideLabel_);
 }
 
-void StatusRow::setStatus(const QString& text) { setLabelTextRaw(statusLabel_, cutStatusText(text)); }
+void StatusRow::setStatus(const QString& text) {
+  const QString shown = cutStatusText(text);
+  setLabelTextRaw(statusLabel_, shown);
+  // A cut text (an error's technical half, a long path) stays readable whole.
+  statusLabel_->setToolTip(shown == text ? QString() : text);
+}
 
 void StatusRow::setProgress(int percent) { progressBar_->setValue(percent); }
 

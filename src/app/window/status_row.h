@@ -21,7 +21,7 @@ class StatusRow : public QWidget {
  public:
   explicit StatusRow(const QString& firstStatus, QWidget* parent = nullptr);
 
-  // Shows text, cut to 62 code points.
+  // Shows text, cut to 62 code points; a cut text is whole in the tooltip.
   void setStatus(const QString& text);
   void setProgress(int percent);
   // "已索引 %d 个文件" beside the progress bar; empty for an empty index.

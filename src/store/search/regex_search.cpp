@@ -11,7 +11,7 @@ common::Result<std::vector<Hit>> RegexSearch(detail::Conn& c, const std::string&
                                              const SearchOpts& opts) {
   std::string why;
   const auto re = CompileRegex(query, &why);
-  if (!re) return common::fail("error parsing regexp: " + why);
+  if (!re) return common::fail("error parsing regexp: " + why, common::ErrorCode::BadQuery);
   const CandidateQuery q = regexCandidates(query, opts);
   const size_t limit = static_cast<size_t>(effectiveLimit(opts));
 

@@ -40,7 +40,13 @@ Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
     hits.push_back(std::move(h));
     return true;
   });
-  if (!done) return std::unexpected(done.error());
+  if (!done) {
+    // The query syntax is the user's text, handed to the full-text engine
+    // as it stands: what it cannot parse is the query's fault.
+    common::Error e = done.error();
+    if (opts.Mode == SearchMode::Fts && e.code == common::ErrorCode::None) e.code = common::ErrorCode::BadQuery;
+    return std::unexpected(e);
+  }
 
   // Then the files that have the phrase only wrapped, after those that have
   // it as typed (unranked: ranking every candidate would cost more than the
