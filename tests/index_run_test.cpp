@@ -114,6 +114,35 @@ TEST_F(RunTest, RemovalReportsItsProgress) {
   EXPECT_TRUE(seen.empty());
 }
 
+// A file that takes long to read is named while it is read, and the name
+// is taken back once it is done; quick files are never named.
+TEST_F(RunTest, ASlowFileIsNamedWhileItIsRead) {
+  for (int i = 0; i < 6; ++i) tree_.write("q" + std::to_string(i) + ".txt", "quick");
+  const std::string slowFile = tree_.write("slow.txt", "slow");
+  std::mutex mu;
+  std::vector<std::string> named;
+  auto out = st_->IndexRoots(
+      {.Roots = {tree_.path()},
+       .Settings = settings_,
+       .Extractor = [&](const std::string& path, int64_t) -> common::Result<std::string> {
+         if (path == slowFile) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+         return std::string("text");
+       },
+       .Slow = [&](const std::string& path, int seconds) {
+         std::lock_guard lock(mu);
+         named.push_back(path + "|" + std::to_string(seconds));
+       },
+       .SlowAfter = std::chrono::milliseconds(100)});
+  ASSERT_FALSE(out.error) << out.error->message;
+  EXPECT_EQ(out.stats.Added, 7);
+  std::lock_guard lock(mu);
+  ASSERT_GE(named.size(), 3u);  // 0 s, then 1 s, then taken back
+  EXPECT_EQ(named.front(), slowFile + "|0");
+  EXPECT_NE(std::find(named.begin(), named.end(), slowFile + "|1"), named.end());
+  EXPECT_EQ(named.back(), "|0");
+  for (size_t i = 0; i + 1 < named.size(); ++i) EXPECT_EQ(named[i].rfind(slowFile, 0), 0u) << named[i];
+}
+
 // Hidden folders are skipped below a root; a hidden folder given as a
 // root of its own is indexed.
 TEST_F(RunTest, HiddenFoldersOnlyAsRootsOfTheirOwn) {

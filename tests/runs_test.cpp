@@ -166,6 +166,9 @@ TEST(RunReport, ThrottleSteps) {
   EXPECT_EQ(app::progressStatusText(*r, true, true), "正在全速索引 150/200：名单.xlsx");
   EXPECT_EQ(app::progressStatusText(*r, false, true), "正在自动索引 150/200：名单.xlsx");
   EXPECT_EQ(app::progressStatusText(*r, false, false), "正在索引 150/200：名单.xlsx");
+  // A slow file takes the place of the last one done, its seconds before its name.
+  EXPECT_EQ(app::progressStatusText(*r, false, false, app::SlowFile{"/x/年报.pdf", 9}),
+            "正在索引 150/200 · 读取已 9 秒：年报.pdf");
   auto s = th.offer(42, 0, "/x", t + 10s);
   ASSERT_TRUE(s);
   EXPECT_EQ(app::progressStatusText(*s, true, false), "正在扫描文件… 已发现 42 个文档");

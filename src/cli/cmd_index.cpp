@@ -30,16 +30,19 @@ class ProgressLine {
     auto now = Clock::now();
     if (now - last_ < std::chrono::milliseconds(100) && !(total > 0 && done == total)) return;
     last_ = now;
-    std::string shown = path.size() > 60 ? "..." + path.substr(path.size() - 57) : path;
-    if (total == 0) {
-      std::fprintf(stderr, "\r\033[Kscanning: %lld files found  %s", static_cast<long long>(done),
-                   shown.c_str());
-    } else {
-      std::fprintf(stderr, "\r\033[Kindexing: %lld/%lld  %s", static_cast<long long>(done),
-                   static_cast<long long>(total), shown.c_str());
-    }
-    std::fflush(stderr);
-    drawn_ = true;
+    done_ = done;
+    total_ = total;
+    lastPath_ = path;
+    draw();
+  }
+
+  // A file read for a long time is named with its seconds until it is done.
+  void slow(const std::string& path, int seconds) {
+    if (!enabled_) return;
+    std::lock_guard lock(mu_);
+    slowPath_ = path;
+    slowSeconds_ = seconds;
+    draw();
   }
 
   void removing(int64_t done, int64_t total) {
@@ -62,11 +65,33 @@ class ProgressLine {
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  static std::string tail(const std::string& path) {
+    return path.size() > 60 ? "..." + path.substr(path.size() - 57) : path;
+  }
+
+  void draw() {
+    const auto done = static_cast<long long>(done_), total = static_cast<long long>(total_);
+    if (!slowPath_.empty()) {
+      std::fprintf(stderr, "\r\033[Kindexing: %lld/%lld  still reading (%d s) %s", done, total,
+                   slowSeconds_, tail(slowPath_).c_str());
+    } else if (total == 0) {
+      std::fprintf(stderr, "\r\033[Kscanning: %lld files found  %s", done, tail(lastPath_).c_str());
+    } else {
+      std::fprintf(stderr, "\r\033[Kindexing: %lld/%lld  %s", done, total, tail(lastPath_).c_str());
+    }
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
   const bool enabled_;
   const Clock::time_point start_;
   std::mutex mu_;
   Clock::time_point last_{};
   bool drawn_ = false;
+  int64_t done_ = 0, total_ = 0;
+  std::string lastPath_, slowPath_;
+  int slowSeconds_ = 0;
 };
 
 }  // namespace
@@ -135,6 +160,7 @@ int runIndex(const std::vector<std::string>& args) {
     progress.update(done, total, path);
   };
   opts.Removing = [&](int64_t done, int64_t total) { progress.removing(done, total); };
+  opts.Slow = [&](const std::string& path, int seconds) { progress.slow(path, seconds); };
   // Watching starts before the first run, so changes made during it are
   // applied after it.
   std::unique_ptr<IndexWatch> watch;

@@ -209,6 +209,22 @@ TEST_F(RunsTest, ResetRefusedWhileARunGoesOn) {
   EXPECT_TRUE(status().startsWith(q("索引完成：共 2 个文件"))) << status().toStdString();
 }
 
+// A file read for more than two seconds is named with its time, so a run
+// that waits on it does not look hung.
+TEST_F(RunsTest, AFileThatTakesLongIsNamedWithItsTime) {
+  priority = {tree("docs", 1)};
+  auto gate = std::make_shared<Gate>();
+  ctx->extractor = Gate::extractor(gate);
+  build();
+  runs()->startIndex(app::RunKind::Manual);
+  ASSERT_TRUE(waitFor([&] { return status().contains(q("读取已 2 秒：f0.txt")); }))
+      << status().toStdString();
+  EXPECT_TRUE(status().startsWith(q("正在全速索引"))) << status().toStdString();
+  gate->release();
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  EXPECT_TRUE(status().startsWith(q("索引完成：共 1 个文件"))) << status().toStdString();
+}
+
 TEST_F(RunsTest, ResetEmptiesIndexAndFoldersButKeepsHistory) {
   priority = {tree("docs", 2)};
   ctx->settings.CustomDirs = {dir.file("docs")};

@@ -26,6 +26,9 @@ struct ActiveRun {
   ProgressThrottle throttle;
   int postpones = 0;
   bool endLogged = false;
+  // The window's thread only: what the status line shows now.
+  ProgressReport last;
+  std::optional<SlowFile> slow;
 };
 
 IndexController::IndexController(AppContext& ctx, StoreHandle& stores, Preferences& prefs,
@@ -95,9 +98,22 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
     auto report = run->throttle.offer(done, total, path, Clock::now());
     if (!report) return;
     postTo(self, [run, r = std::move(*report)](IndexController& c) {
+      run->last = r;
       if (c.hooks_.anyListOpen()) return;
       if (!r.scanning) emit c.progress(r.percent);
-      emit c.status(QString::fromStdString(progressStatusText(r, run->fullSpeed, run->automatic)));
+      emit c.status(QString::fromStdString(progressStatusText(r, run->fullSpeed, run->automatic, run->slow)));
+    });
+  };
+  auto slowFn = [run, self = this](const std::string& path, int seconds) {
+    postTo(self, [run, path, seconds](IndexController& c) {
+      if (path.empty()) {
+        run->slow.reset();
+      } else {
+        run->slow = SlowFile{path, seconds};
+      }
+      if (c.hooks_.anyListOpen()) return;
+      emit c.status(QString::fromStdString(
+          progressStatusText(run->last, run->fullSpeed, run->automatic, run->slow)));
     });
   };
   auto removingFn = [self = this](int64_t done, int64_t total) {
@@ -108,8 +124,8 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
     });
   };
   const IndexLog* log = &ctx_.indexLog;
-  task_ = std::jthread([store, run, self = this, progressFn, removingFn, log, settings = ctx_.runSettings,
-                        extractor = ctx_.extractor] {
+  task_ = std::jthread([store, run, self = this, progressFn, removingFn, slowFn, log,
+                        settings = ctx_.runSettings, extractor = ctx_.extractor] {
     auto out = common::guardFaults("index run panic: ", [&]() -> common::Result<store::RunOutcome> {
       return store->IndexRoots({.Roots = run->roots,
                                 .Automatic = run->automatic,
@@ -118,6 +134,7 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
                                 .Extractor = extractor,
                                 .Progress = progressFn,
                                 .Removing = removingFn,
+                                .Slow = slowFn,
                                 // Another run (the command line, say) holds the index.
                                 .WaitForOtherRun = true,
                                 .Waiting = [self] {

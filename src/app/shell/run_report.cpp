@@ -37,7 +37,19 @@ std::string startStatusText(bool fullSpeed, bool automatic) {
   return automatic ? "正在自动索引…" : "正在索引…";
 }
 
-std::string progressStatusText(const ProgressReport& r, bool fullSpeed, bool automatic) {
+std::string progressStatusText(const ProgressReport& r, bool fullSpeed, bool automatic,
+                               const std::optional<SlowFile>& slow) {
+  if (slow) {
+    // The name last: a long one is what the cut of the line takes.
+    const std::string name(platform::baseName(slow->path));
+    if (r.scanning || r.total == 0) {
+      return common::strfmt("正在%s · 读取已 %d 秒：%s", phaseWord(fullSpeed, automatic).c_str(),
+                            slow->seconds, name.c_str());
+    }
+    return common::strfmt("正在%s %lld/%lld · 读取已 %d 秒：%s", phaseWord(fullSpeed, automatic).c_str(),
+                          static_cast<long long>(r.done), static_cast<long long>(r.total),
+                          slow->seconds, name.c_str());
+  }
   if (r.scanning) {
     return common::strfmt("正在扫描文件… 已发现 %lld 个文档", static_cast<long long>(r.done));
   }

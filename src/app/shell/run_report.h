@@ -45,8 +45,16 @@ std::string phaseWord(bool fullSpeed, bool automatic);
 // The status line while a run starts.
 std::string startStatusText(bool fullSpeed, bool automatic);
 
-// The status line of a report that passed the throttle.
-std::string progressStatusText(const ProgressReport& r, bool fullSpeed, bool automatic);
+// A file the run has been reading for a while (seconds so far).
+struct SlowFile {
+  std::string path;
+  int seconds = 0;
+};
+
+// The status line of a report that passed the throttle; while a file is
+// slow, it is named with its time in place of the last file done.
+std::string progressStatusText(const ProgressReport& r, bool fullSpeed, bool automatic,
+                               const std::optional<SlowFile>& slow = std::nullopt);
 
 // The status line while rows of files gone or excluded are removed.
 std::string removalStatusText(int64_t done, int64_t total);

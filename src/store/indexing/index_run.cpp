@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "common/bounded_queue.h"
@@ -75,26 +78,99 @@ Result<std::string> extractSafe(const ExtractFn& fn, const std::string& path, in
   });
 }
 
+// The files the workers are reading now, and a watcher that names the
+// longest-running one once it has taken longer than the run's threshold:
+// a single large file must not look like a hung run.
+class SlowFileWatch {
+ public:
+  using SlowFn = std::function<void(const std::string& path, int seconds)>;
+
+  SlowFileWatch(int workers, const SlowFn& slow, std::chrono::milliseconds after)
+      : slots_(static_cast<size_t>(workers)), slow_(slow), after_(after) {
+    if (slow_) watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+  }
+  ~SlowFileWatch() {
+    if (!watcher_.joinable()) return;
+    watcher_.request_stop();
+    wake_.notify_all();
+    watcher_.join();
+  }
+
+  void begin(size_t slot, const std::string& path) {
+    std::lock_guard lock(mu_);
+    slots_[slot] = {path, Clock::now()};
+  }
+  void end(size_t slot) {
+    std::lock_guard lock(mu_);
+    slots_[slot].path.clear();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Slot {
+    std::string path;
+    Clock::time_point since;
+  };
+
+  void watch(const std::stop_token& stop) {
+    std::string shown;
+    int shownSeconds = -1;
+    std::unique_lock lock(mu_);
+    while (!stop.stop_requested()) {
+      wake_.wait_for(lock, stop, std::chrono::milliseconds(250), [] { return false; });
+      if (stop.stop_requested()) break;
+      const Slot* oldest = nullptr;
+      for (const Slot& s : slots_) {
+        if (!s.path.empty() && (!oldest || s.since < oldest->since)) oldest = &s;
+      }
+      const auto took = oldest ? Clock::now() - oldest->since : Clock::duration::zero();
+      std::string path;
+      int seconds = 0;
+      if (oldest && took >= after_) {
+        path = oldest->path;
+        seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(took).count());
+      }
+      if (path == shown && seconds == shownSeconds) continue;
+      if (path.empty() && shown.empty()) continue;
+      shown = path;
+      shownSeconds = seconds;
+      lock.unlock();  // the callback may take its time; workers must not wait
+      slow_(path, seconds);
+      lock.lock();
+    }
+    lock.unlock();
+    if (!shown.empty()) slow_(std::string(), 0);
+  }
+
+  std::mutex mu_;
+  std::condition_variable_any wake_;
+  std::vector<Slot> slots_;
+  const SlowFn& slow_;
+  const std::chrono::milliseconds after_;
+  std::jthread watcher_;  // last: stopped before the rest goes
+};
+
 // The extraction workers of one root: a normal and a big-file lane, each
 // fed by its own thread, and one result queue the writer drains.
 class ExtractPool {
  public:
   ExtractPool(const ExtractFn& fn, int64_t maxBytes, std::vector<Candidate>& normalLane,
               std::vector<Candidate>& bigLane, int normalWorkers, int bigWorkers,
-              const std::function<void(const std::string&, int64_t, bool)>& bigNote)
-      : fn_(fn), maxBytes_(maxBytes) {
+              const std::function<void(const std::string&, int64_t, bool)>& bigNote,
+              const SlowFileWatch::SlowFn& slow, std::chrono::milliseconds slowAfter)
+      : fn_(fn), maxBytes_(maxBytes), watch_(normalWorkers + bigWorkers, slow, slowAfter) {
     for (int i = 0; i < normalWorkers; ++i) {
-      workers_.emplace_back([this] {
-        while (auto c = normalQ_.pop()) results_.push(extractOne(std::move(*c)));
+      workers_.emplace_back([this, slot = static_cast<size_t>(i)] {
+        while (auto c = normalQ_.pop()) results_.push(extractWatched(slot, std::move(*c)));
       });
     }
     for (int i = 0; i < bigWorkers; ++i) {
-      workers_.emplace_back([this, &bigNote] {
+      workers_.emplace_back([this, &bigNote, slot = static_cast<size_t>(normalWorkers + i)] {
         while (auto c = bigQ_.pop()) {
           const std::string path = c->Path;
           const int64_t size = c->Size;
           bigNote(path, size, false);
-          auto r = extractOne(std::move(*c));
+          auto r = extractWatched(slot, std::move(*c));
           bigNote(path, size, true);
           results_.push(std::move(r));
         }
@@ -118,6 +194,13 @@ class ExtractPool {
   std::optional<Extracted> next() { return results_.pop(); }
 
  private:
+  Extracted extractWatched(size_t slot, Candidate c) {
+    watch_.begin(slot, c.Path);
+    Extracted r = extractOne(std::move(c));
+    watch_.end(slot);
+    return r;
+  }
+
   Extracted extractOne(Candidate c) {
     Extracted r{std::move(c), {}, {}, {}};
     // The size limit of the run holds however the file grew since the scan.
@@ -135,7 +218,8 @@ class ExtractPool {
   const int64_t maxBytes_;
   common::BoundedQueue<Candidate> normalQ_{kQueueCap}, bigQ_{kQueueCap};
   common::BoundedQueue<Extracted> results_{kQueueCap};
-  // Declared after the queues: joined before they go.
+  SlowFileWatch watch_;
+  // Declared after the queues and the watch: joined before they go.
   std::vector<std::jthread> workers_;
   std::jthread bigFeeder_, normalFeeder_, closer_;
 };
@@ -411,7 +495,7 @@ Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWrite
       };
   std::optional<common::Error> batchErr;
   ExtractPool pool(opts_.Extractor, maxFileSize_, lanes.normal, lanes.big, normalWorkers_, bigWorkers_,
-                   bigNote);
+                   bigNote, opts_.Slow, opts_.SlowAfter);
   while (auto r = pool.next()) {
     note(progress, r->c.Path);
     if (batchErr) continue;  // drain so every worker ends

@@ -3,6 +3,7 @@
 // remove vanished files, backfill vectors.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,11 @@ struct IndexOptions {
   // after a large folder was excluded: (0, N) first, then as rows go, at
   // least every second, and (N, N) last. Not called when nothing goes.
   std::function<void(int64_t done, int64_t total)> Removing;
+  // A file still being read after SlowAfter: the longest-running one, about
+  // every second while it lasts, with the whole seconds so far; an empty
+  // path once no file is that slow any more. From a thread of the run.
+  std::function<void(const std::string& path, int seconds)> Slow;
+  std::chrono::milliseconds SlowAfter{2000};
   // Another run holds the index (one writer per index, across processes):
   // wait for it, calling Waiting once first, or fail at once with
   // kOtherRunError (code ErrorCode::OtherRun).
