@@ -114,6 +114,42 @@ TEST_F(RunTest, RemovalReportsItsProgress) {
   EXPECT_TRUE(seen.empty());
 }
 
+// A run stopped as the program ends keeps what it read and removes
+// nothing: it saw only part of the disk. Stopped before it lists anything,
+// it changes nothing at all.
+TEST_F(RunTest, AStoppedRunKeepsWhatItReadAndRemovesNothing) {
+  for (int i = 0; i < 40; ++i) tree_.write("d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt", "old");
+  run({tree_.path()});
+  ASSERT_EQ(indexed().size(), 40u);
+  for (int i = 0; i < 5; ++i) fs::remove(tree_.file("d1/f" + std::to_string(4 * i + 1) + ".txt"));
+  for (int i = 0; i < 40; i += 4) touchLater(tree_.file("d0/f" + std::to_string(i) + ".txt"), 10);
+
+  std::atomic<bool> stop{true};
+  auto before = st_->IndexRoots({.Roots = {tree_.path()}, .Settings = settings_, .Stop = &stop});
+  EXPECT_TRUE(before.stopped);
+  EXPECT_FALSE(before.error);
+  EXPECT_EQ(before.stats.Updated + before.stats.Removed, 0);
+  EXPECT_EQ(indexed().size(), 40u);
+
+  stop = false;
+  std::atomic<int> reads{0};
+  auto out = st_->IndexRoots(
+      {.Roots = {tree_.path()},
+       .Settings = settings_,
+       .Extractor = [&](const std::string&, int64_t) -> common::Result<std::string> {
+         if (++reads == 2) stop = true;
+         return std::string("new");
+       },
+       .Stop = &stop});
+  EXPECT_TRUE(out.stopped);
+  EXPECT_FALSE(out.error);
+  EXPECT_GE(out.stats.Updated, 2);   // read before the stop, and committed
+  EXPECT_LT(out.stats.Updated, 10);  // nothing new started after it
+  EXPECT_EQ(out.stats.Removed, 0);
+  EXPECT_EQ(indexed().size(), 40u);
+  EXPECT_EQ(ftsCount("new"), out.stats.Updated);
+}
+
 // A file that takes long to read is named while it is read, and the name
 // is taken back once it is done; quick files are never named.
 TEST_F(RunTest, ASlowFileIsNamedWhileItIsRead) {
@@ -125,7 +161,7 @@ TEST_F(RunTest, ASlowFileIsNamedWhileItIsRead) {
       {.Roots = {tree_.path()},
        .Settings = settings_,
        .Extractor = [&](const std::string& path, int64_t) -> common::Result<std::string> {
-         if (path == slowFile) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+         if (path == slowFile) std::this_thread::sleep_for(std::chrono::milliseconds(1700));
          return std::string("text");
        },
        .Slow = [&](const std::string& path, int seconds) {

@@ -125,7 +125,7 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
   };
   const IndexLog* log = &ctx_.indexLog;
   task_ = std::jthread([store, run, self = this, progressFn, removingFn, slowFn, log,
-                        settings = ctx_.runSettings, extractor = ctx_.extractor] {
+                        settings = ctx_.runSettings, extractor = ctx_.extractor, stop = &ctx_.quitting] {
     auto out = common::guardFaults("index run panic: ", [&]() -> common::Result<store::RunOutcome> {
       return store->IndexRoots({.Roots = run->roots,
                                 .Automatic = run->automatic,
@@ -142,7 +142,8 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
                                     emit c.status(QStringLiteral(
                                         "另一个索引任务正在运行，稍后自动继续"));
                                   });
-                                }});
+                                },
+                                .Stop = stop});
     });
     if (!out) {
       log->indexLogf("索引异常中断：%s", out.error().message.c_str());

@@ -81,10 +81,11 @@ void IndexController::applyQueuedChanges() {
   stores_.get()->SetLogf(ctx_.storeLogf());
   const IndexLog* log = &ctx_.indexLog;
   task_ = std::jthread([store = stores_.get(), paths, self = this, log,
-                        settings = ctx_.runSettings, extractor = ctx_.extractor] {
+                        settings = ctx_.runSettings, extractor = ctx_.extractor, stop = &ctx_.quitting] {
     auto out = common::guardFaults("index update panic: ", [&]() -> common::Result<store::RunOutcome> {
       // As a background run: few workers, the window stays responsive.
-      return store->IndexPaths(paths, {.Automatic = true, .Settings = settings, .Extractor = extractor});
+      return store->IndexPaths(
+          paths, {.Automatic = true, .Settings = settings, .Extractor = extractor, .Stop = stop});
     });
     store::RunOutcome outcome;
     if (!out) {

@@ -96,8 +96,10 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
 }
 
 MainWindow::~MainWindow() {
-  if (ctx_.quitting.load()) stores_.close();
+  // The program ending stops a run at once (it keeps what it has read);
+  // the index is closed after it has committed.
   index_->join();
+  if (ctx_.quitting.load()) stores_.close();
   search_->join();
 }
 

@@ -157,16 +157,21 @@ class ExtractPool {
   ExtractPool(const ExtractFn& fn, int64_t maxBytes, std::vector<Candidate>& normalLane,
               std::vector<Candidate>& bigLane, int normalWorkers, int bigWorkers,
               const std::function<void(const std::string&, int64_t, bool)>& bigNote,
-              const SlowFileWatch::SlowFn& slow, std::chrono::milliseconds slowAfter)
-      : fn_(fn), maxBytes_(maxBytes), watch_(normalWorkers + bigWorkers, slow, slowAfter) {
+              const SlowFileWatch::SlowFn& slow, std::chrono::milliseconds slowAfter,
+              const std::atomic<bool>* stop)
+      : fn_(fn), maxBytes_(maxBytes), stop_(stop), watch_(normalWorkers + bigWorkers, slow, slowAfter) {
     for (int i = 0; i < normalWorkers; ++i) {
       workers_.emplace_back([this, slot = static_cast<size_t>(i)] {
-        while (auto c = normalQ_.pop()) results_.push(extractWatched(slot, std::move(*c)));
+        while (auto c = normalQ_.pop()) {
+          if (stopped()) continue;  // queued, not begun: left for the next run
+          results_.push(extractWatched(slot, std::move(*c)));
+        }
       });
     }
     for (int i = 0; i < bigWorkers; ++i) {
       workers_.emplace_back([this, &bigNote, slot = static_cast<size_t>(normalWorkers + i)] {
         while (auto c = bigQ_.pop()) {
+          if (stopped()) continue;
           const std::string path = c->Path;
           const int64_t size = c->Size;
           bigNote(path, size, false);
@@ -177,11 +182,17 @@ class ExtractPool {
       });
     }
     bigFeeder_ = std::jthread([this, &bigLane] {
-      for (auto& c : bigLane) bigQ_.push(std::move(c));
+      for (auto& c : bigLane) {
+        if (stopped()) break;
+        bigQ_.push(std::move(c));
+      }
       bigQ_.close();
     });
     normalFeeder_ = std::jthread([this, &normalLane] {
-      for (auto& c : normalLane) normalQ_.push(std::move(c));
+      for (auto& c : normalLane) {
+        if (stopped()) break;
+        normalQ_.push(std::move(c));
+      }
       normalQ_.close();
     });
     closer_ = std::jthread([this] {
@@ -194,6 +205,8 @@ class ExtractPool {
   std::optional<Extracted> next() { return results_.pop(); }
 
  private:
+  bool stopped() const { return stop_ && stop_->load(); }
+
   Extracted extractWatched(size_t slot, Candidate c) {
     watch_.begin(slot, c.Path);
     Extracted r = extractOne(std::move(c));
@@ -216,6 +229,7 @@ class ExtractPool {
 
   const ExtractFn& fn_;
   const int64_t maxBytes_;
+  const std::atomic<bool>* stop_;
   common::BoundedQueue<Candidate> normalQ_{kQueueCap}, bigQ_{kQueueCap};
   common::BoundedQueue<Extracted> results_{kQueueCap};
   SlowFileWatch watch_;
@@ -343,7 +357,11 @@ RunOutcome IndexRun::Run() {
   // is locked".
   auto lock = takeWriterLock();
   if (!lock) {
-    out_.error = lock.error();
+    if (stopping()) {
+      out_.stopped = true;
+    } else {
+      out_.error = lock.error();
+    }
     return out_;
   }
   auto existing = ExistingFiles(db_);
@@ -355,6 +373,12 @@ RunOutcome IndexRun::Run() {
   for (const std::string& root : opts_.Roots) {
     if (auto s = indexRoot(root); !s) {
       out_.error = s.error();
+      return out_;
+    }
+    // A stopped run saw only part of the disk: nothing may be removed.
+    if (stopping()) {
+      db_.logf("索引已停止（程序退出），已读取的文件已保存");
+      out_.stopped = true;
       return out_;
     }
   }
@@ -376,7 +400,8 @@ Result<platform::FileLock> IndexRun::takeWriterLock() {
     if (!opts_.WaitForOtherRun) return common::fail(kOtherRunError, common::ErrorCode::OtherRun);
     if (!told && opts_.Waiting) opts_.Waiting();
     told = true;
-    // Polled, so that closing the store (the program ending) ends the wait.
+    // Polled, so that a stop or a closed store (the program ending) ends the wait.
+    if (stopping()) return common::fail("stopped while waiting for another run");
     if (auto c = db_.acquire(); !c) return std::unexpected(c.error());
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
@@ -405,6 +430,7 @@ Status IndexRun::indexRoot(const std::string& root) {
   if (opts_.Progress) opts_.Progress(scan_.earlier, 0, root);
 
   std::vector<Candidate> cands = scan(root, exclude);
+  if (stopping()) return {};
   RootProgress progress(scan_.earlier, static_cast<int64_t>(cands.size()));
   out_.stats.Scanned += progress.rootCount;
 
@@ -417,6 +443,7 @@ Status IndexRun::indexRoot(const std::string& root) {
     return s;
   }
 
+  if (stopping()) return {};
   db_.logf("目录完成：%s（候选 %lld 个）", root.c_str(),
               static_cast<long long>(progress.rootCount));
   scan_.earlier += progress.rootCount;
@@ -430,6 +457,7 @@ std::vector<Candidate> IndexRun::scan(const std::string& root, const ExcludeList
   cfg.maxFileSize = maxFileSize_;
   cfg.progress = opts_.Progress;
   cfg.listFolder = opts_.ListFolder;
+  cfg.stop = opts_.Stop;
   const size_t keptBefore = scan_.kept.size();
   const size_t deniedBefore = scan_.denied.size();
   auto cands = scanRoot(root, scan_, cfg);
@@ -495,7 +523,7 @@ Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWrite
       };
   std::optional<common::Error> batchErr;
   ExtractPool pool(opts_.Extractor, maxFileSize_, lanes.normal, lanes.big, normalWorkers_, bigWorkers_,
-                   bigNote, opts_.Slow, opts_.SlowAfter);
+                   bigNote, opts_.Slow, opts_.SlowAfter, opts_.Stop);
   while (auto r = pool.next()) {
     note(progress, r->c.Path);
     if (batchErr) continue;  // drain so every worker ends
@@ -664,7 +692,11 @@ Status IndexRun::loadExistingUnder(const std::vector<std::string>& paths) {
 RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
   auto lock = takeWriterLock();
   if (!lock) {
-    out_.error = lock.error();
+    if (stopping()) {
+      out_.stopped = true;
+    } else {
+      out_.error = lock.error();
+    }
     return out_;
   }
   const std::vector<std::string> paths = topmostPaths(changed);
@@ -716,6 +748,10 @@ RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
       out_.error = s.error();
       return out_;
     }
+  }
+  if (stopping()) {  // what was not listed must not lose its rows
+    out_.stopped = true;
+    return out_;
   }
   if (auto s = removeUnder(settled); !s) {
     out_.error = s.error();

@@ -3,6 +3,7 @@
 // remove vanished files, backfill vectors.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,10 @@ struct IndexOptions {
   // kOtherRunError (code ErrorCode::OtherRun).
   bool WaitForOtherRun = false;
   std::function<void()> Waiting;
+  // Once true (the program is ending): no further folder is listed and no
+  // further file read; the files being read are written and committed,
+  // nothing is removed, and the run returns with stopped set.
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 inline constexpr const char* kOtherRunError = "another index run is using this index";
@@ -62,6 +67,7 @@ struct RunOutcome {
   // Roots that were missing, not folders or not listable: skipped, and
   // their rows kept (an unplugged disk must not lose its index).
   std::vector<std::string> unreachable;
+  bool stopped = false;  // ended early by IndexOptions::Stop
 };
 
 // Every indexed file by path, as a run compares them with the disk.
@@ -87,6 +93,7 @@ class IndexRun {
   };
   class RootProgress;
 
+  bool stopping() const { return opts_.Stop && opts_.Stop->load(); }
   common::Result<platform::FileLock> takeWriterLock();
   ExcludeList exclude() const;
   common::Status indexRoot(const std::string& root);

@@ -71,6 +71,7 @@ class RootScan {
 
  private:
   void scanDir(const std::string& dir) {
+    if (cfg_.stop && cfg_.stop->load()) return;  // the queue drains without listing
     auto entries = cfg_.listFolder ? cfg_.listFolder(dir) : platform::listFolderWhy(dir);
     if (!entries) {
       noteFailure(dir, entries.error());

@@ -2,6 +2,7 @@
 // listing workers, collecting the files that can be indexed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -47,13 +48,15 @@ struct ScanConfig {
   int64_t maxFileSize = 0;
   ProgressFn progress;
   platform::ListFolderFn listFolder;  // empty: platform::listFolderWhy
+  const std::atomic<bool>* stop = nullptr;  // once true, no further folder is listed
 };
 
 // The candidate of one file, by the scan's own rules (name, extension, a
 // plain file, the size limit); nothing when the file is not one.
 std::optional<Candidate> fileCandidate(const std::string& path, int64_t maxFileSize);
 
-// Scans one root completely and returns its candidates in the order found.
+// Scans one root completely (unless stopped) and returns its candidates in
+// the order found.
 std::vector<Candidate> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg);
 
 }  // namespace store
