@@ -15,6 +15,7 @@
 #include "extract/text.h"
 #include "pdf_hostile.h"
 #include "platform/file_lock.h"
+#include "platform/isolated.h"
 #include "platform/paths.h"
 #include "store/indexing/index_run.h"
 #include "store/indexing/scan.h"
@@ -148,6 +149,31 @@ TEST_F(RunTest, AStoppedRunKeepsWhatItReadAndRemovesNothing) {
   EXPECT_EQ(out.stats.Removed, 0);
   EXPECT_EQ(indexed().size(), 40u);
   EXPECT_EQ(ftsCount("new"), out.stats.Updated);
+}
+
+// A file whose reading the stop cut short is not written: the next run
+// reads it again, as a file whose reader failed would not be.
+TEST_F(RunTest, AFileCutShortByTheStopIsReadAgainNextRun) {
+  const std::string hang = tree_.write("hang.pdf", "x");
+  std::atomic<bool> stop{false};
+  auto out = st_->IndexRoots(
+      {.Roots = {tree_.path()},
+       .Settings = settings_,
+       .Extractor = [&](const std::string&, int64_t) -> common::Result<std::string> {
+         std::jthread stopper([&] {
+           std::this_thread::sleep_for(std::chrono::milliseconds(200));
+           stop = true;
+         });
+         return platform::runIsolated([]() -> std::string {
+           for (;;) ::pause();
+         }, 600);
+       },
+       .Stop = &stop});
+  EXPECT_TRUE(out.stopped);
+  EXPECT_EQ(out.stats.Failed, 0);
+  EXPECT_TRUE(indexed().empty());
+  auto again = run({tree_.path()});
+  EXPECT_EQ(again.stats.Added, 1);
 }
 
 // A file that takes long to read is named while it is read, and the name

@@ -245,6 +245,31 @@ TEST(RunIsolated, ResultErrorAndDeath) {
   done.set_value();
 }
 
+// A stop flag in scope on the calling thread ends a running child (the
+// program is quitting); a flag already set starts none. Other threads and
+// the code after the scope are not affected.
+TEST(RunIsolated, AStopInScopeEndsTheChild) {
+  using platform::runIsolated;
+  auto hangs = [] {
+    for (;;) ::pause();
+    return std::string();
+  };
+  std::atomic<bool> stop{false};
+  {
+    const platform::StopScope scope(&stop);
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stop = true;
+    });
+    EXPECT_EQ(runIsolated(hangs, 600).error().message, "stopped");
+    EXPECT_EQ(runIsolated([] { return std::string("x"); }, 60).error().message, "stopped");
+    std::string other;
+    std::thread([&] { other = runIsolated([] { return std::string("y"); }, 60).value_or("failed"); }).join();
+    EXPECT_EQ(other, "y");
+  }
+  EXPECT_EQ(runIsolated([] { return std::string("z"); }, 60).value_or("failed"), "z");
+}
+
 // The budget counts from what the child holds when forked: here twice the
 // budget is held already.
 TEST(RunIsolated, MemoryBudgetFromWhatTheChildHolds) {

@@ -3,6 +3,7 @@
 // ends only the child, and the memory the library takes goes with it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,7 +26,24 @@ namespace platform {
 // ends only the child. Sanitizer builds keep memory of their own beside
 // every allocation (and freed memory for a while): there the budget is
 // doubled.
+//
+// Within a StopScope on the calling thread, a child still running when the
+// scope's flag is set is killed as well: "stopped".
 common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds,
                                         int64_t memoryBudget = 0);
+
+// Gives the isolated work this thread starts while the scope lives a stop
+// flag (the program ending). Per thread, so that the readers between the
+// caller and runIsolated need not carry it; scopes nest.
+class StopScope {
+ public:
+  explicit StopScope(const std::atomic<bool>* stop);
+  ~StopScope();
+  StopScope(const StopScope&) = delete;
+  StopScope& operator=(const StopScope&) = delete;
+
+ private:
+  const std::atomic<bool>* outer_;
+};
 
 }  // namespace platform

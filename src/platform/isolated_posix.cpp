@@ -142,7 +142,12 @@ bool waitsOnALock(pid_t pid) {
 }
 
 // How a child ended, beside what it answered.
-enum class Ending { Exited, TimedOut, Stuck };
+enum class Ending { Exited, TimedOut, Stuck, Stopped };
+
+// The stop flag of the innermost StopScope of this thread.
+thread_local const std::atomic<bool>* tlStop = nullptr;
+
+bool stopRequested() { return tlStop && tlStop->load(); }
 
 // One child: its answer, its wait status and how it ended.
 struct Run {
@@ -179,6 +184,10 @@ common::Result<Run> runOnce(const std::function<std::string()>& work,
     pollfd p{fds[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 500)));
     if (ready < 0 && errno != EINTR) break;
+    if (stopRequested()) {
+      run.ending = Ending::Stopped;
+      break;
+    }
     if (ready == 0) {
       // Two looks half a second apart, both on a lock: it will not move.
       lockedChecks = waitsOnALock(pid) ? lockedChecks + 1 : 0;
@@ -205,17 +214,22 @@ constexpr int kStuckRetries = 3;
 
 }  // namespace
 
+StopScope::StopScope(const std::atomic<bool>* stop) : outer_(tlStop) { tlStop = stop; }
+StopScope::~StopScope() { tlStop = outer_; }
+
 common::Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutSeconds,
                                         int64_t memoryBudget) {
+  if (stopRequested()) return common::fail("stopped");
   std::unique_lock<std::mutex> oneChild;
   if (kSanitized) oneChild = std::unique_lock(sanitizedChildMutex());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   common::Result<Run> run = common::fail("not run");
   for (int attempt = 0; attempt <= kStuckRetries; ++attempt) {
     run = runOnce(work, deadline, memoryBudget);
-    if (!run || run->ending != Ending::Stuck) break;
+    if (!run || run->ending != Ending::Stuck || stopRequested()) break;
   }
   if (!run) return std::unexpected(run.error());
+  if (run->ending == Ending::Stopped) return common::fail("stopped");
   if (run->ending == Ending::Stuck) return common::fail("stuck on a lock");
   if (run->ending == Ending::TimedOut) return common::fail("timed out");
   const int status = run->status;

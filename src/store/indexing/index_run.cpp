@@ -14,6 +14,7 @@
 #include "extract/text.h"
 #include "platform/dir_listing.h"
 #include "platform/file_lock.h"
+#include "platform/isolated.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "store/indexing/backfill.h"
@@ -164,7 +165,9 @@ class ExtractPool {
       workers_.emplace_back([this, slot = static_cast<size_t>(i)] {
         while (auto c = normalQ_.pop()) {
           if (stopped()) continue;  // queued, not begun: left for the next run
-          results_.push(extractWatched(slot, std::move(*c)));
+          auto r = extractWatched(slot, std::move(*c));
+          if (r.err && stopped()) continue;  // cut short by the stop: read again next run
+          results_.push(std::move(r));
         }
       });
     }
@@ -177,6 +180,7 @@ class ExtractPool {
           bigNote(path, size, false);
           auto r = extractWatched(slot, std::move(*c));
           bigNote(path, size, true);
+          if (r.err && stopped()) continue;
           results_.push(std::move(r));
         }
       });
@@ -215,6 +219,8 @@ class ExtractPool {
   }
 
   Extracted extractOne(Candidate c) {
+    // A reader waiting on a child process gives up once the run stops.
+    const platform::StopScope stopScope(stop_);
     Extracted r{std::move(c), {}, {}, {}};
     // The size limit of the run holds however the file grew since the scan.
     auto t = extractSafe(fn_, r.c.Path, maxBytes_);
