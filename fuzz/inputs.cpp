@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,8 +160,33 @@ void htmlPage(std::string_view data) {
   (void)extract::htmlText(data);
 }
 
+// The decoder of pieces, fed pieces of a size the first byte picks and
+// restarted in the charset it names, gives what decodeBytes gives.
+void piecesAsWhole(std::string_view data, const std::string& whole) {
+  const size_t size = data.empty() ? 1 : static_cast<unsigned char>(data[0]) % 16 + 1;
+  std::optional<extract::Charset> charset;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    extract::PieceDecoder d = charset ? extract::PieceDecoder(*charset) : extract::PieceDecoder();
+    std::string out;
+    for (size_t at = 0;; at += size) {
+      const bool last = at + size >= data.size();
+      out += d.feed(data.substr(std::min(at, data.size()), size), last);
+      if (last) break;
+    }
+    if (!d.notUtf8()) {
+      require(out == whole);
+      return;
+    }
+    require(attempt == 0);
+    charset = d.charset();
+  }
+}
+
 void textTools(std::string_view data) {
-  require(common::validUtf8(extract::decodeBytes(data)));
+  const std::string decoded = extract::decodeBytes(data);
+  require(common::validUtf8(decoded));
+  require(decoded.find('\0') == std::string::npos);
+  piecesAsWhole(data, decoded);
   require(common::validUtf8(extract::BinaryStrings(data)));
   (void)extract::tagStrip(data);
   (void)extract::rtfStrip(data);

@@ -32,7 +32,7 @@ void legacyWord(std::string_view data);
 void legacyPresentation(std::string_view data);
 // An HTML page through the HTML parser, as decoded and as raw bytes.
 void htmlPage(std::string_view data);
-// decodeBytes, BinaryStrings, tagStrip, rtfStrip.
+// decodeBytes, whole and in pieces, BinaryStrings, tagStrip, rtfStrip.
 void textTools(std::string_view data);
 
 }  // namespace fuzz

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/utf8.h"
 #include "extract/binary_strings.h"
@@ -17,31 +20,131 @@ namespace {
 
 const std::string kSample = "合同编号 A-1024：价格 300 元\n第二行 Hello\n";
 
-TEST(DecodeBytes, Cases) {
-  struct Case {
-    const char* name;
-    std::string in;
-    std::string want;
-  };
-  const Case cases[] = {
+// utf8 in another charset, through the system's converter.
+std::string encodeAs(const char* charset, std::string_view utf8) {
+  iconv_t cd = iconv_open(charset, "UTF-8");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << charset;
+  std::string out(utf8.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  EXPECT_NE(iconv(cd, &in, &inLeft, &dst, &dstLeft), static_cast<size_t>(-1)) << charset << ": " << utf8;
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+std::string repeated(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct DecodeCase {
+  std::string name;
+  std::string in;
+  std::string want;
+};
+
+std::vector<DecodeCase> decodeCases() {
+  std::string zhLines;
+  for (int i = 1; i <= 50; ++i) {
+    zhLines += "第" + std::to_string(i) + "行：中文全文搜索测试\n";
+  }
+  const std::string longZh = repeated("合同编号 A-1024：价格 300 元\n第二行 Hello\n", 40);
+  const std::string big5 = "繁體中文測試，這是一個句子。我們今天去學校上課。";
+  const std::string german = "Sehr geehrter Herr Müller, vielen Dank für Ihre Bestellung. Grüße aus München.";
+  return {
       {"utf16le bom", std::string("\xFF\xFE" "A\0B\0", 6), "AB"},
       {"utf16be bom", std::string("\xFE\xFF\0A\0B", 6), "AB"},
       {"odd trailing byte dropped", std::string("\xFF\xFE\x41\x00\x42", 5), "A"},
       {"surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
       {"unpaired surrogate", std::string("\xFF\xFE\x3D\xD8\x41\x00", 6), "\xEF\xBF\xBD" "A"},
+      {"utf16le chinese", "\xFF\xFE" + encodeAs("UTF-16LE", "中文 text"), "中文 text"},
+      {"utf16be chinese", "\xFE\xFF" + encodeAs("UTF-16BE", "中文 text"), "中文 text"},
       {"utf8 bom only", "\xEF\xBB\xBF", ""},
       {"utf8 bom dropped", "\xEF\xBB\xBF" "中文", "中文"},
       {"valid utf8 unchanged", "中文 abc", "中文 abc"},
       {"gbk", "\xD6\xD0\xCE\xC4", "中文"},
       {"neither utf8 nor gbk", "ab\xFF\xFF" "cd", "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd"},
       {"empty", "", ""},
+      // One bad byte among many Chinese characters: a damaged UTF-8 file.
+      {"mostly utf8", zhLines + "caf\xE9\n", zhLines + "caf\uFFFD\n"},
+      {"mostly utf8, two bad bytes", "\xFF" + zhLines + "\xC3(\n", "\uFFFD" + zhLines + "\uFFFD(\n"},
+      // As many bad bytes as good characters: not UTF-8.
+      {"utf8 and gbk mixed", "café" + encodeAs("GBK", "合同编号"), "caf茅合同编号"},
+      {"latin-1 short", "Herr M\xFCller", "Herr Müller"},
+      {"latin-1 german", encodeAs("ISO-8859-1", german), german},
+      {"latin-1 french", encodeAs("ISO-8859-1", "Le café est très bon à Paris."),
+       "Le café est très bon à Paris."},
+      {"latin-1 one byte", "caf\xE9", "café"},
+      {"windows-1252 quotes", encodeAs("CP1252", "He said “hello” – it’s €5 or ‰."),
+       "He said “hello” – it’s €5 or ‰."},
+      {"windows-1252 short", "\x93hi\x94", "“hi”"},
+      {"gbk short", encodeAs("GBK", "你好"), "你好"},
+      {"gbk among ascii", encodeAs("GBK", "Total: 合同 300"), "Total: 合同 300"},
+      {"gbk line with ascii", encodeAs("GBK", "合同编号 A-1024：价格 300 元"),
+       "合同编号 A-1024：价格 300 元"},
+      {"gbk short beyond gb2312", encodeAs("GBK", "朱镕基"), "朱镕基"},
+      {"gbk traditional", encodeAs("GBK", big5), big5},
+      {"gbk long", encodeAs("GBK", longZh), longZh},
+      {"gbk after a utf-8 mark", "\xEF\xBB\xBF" + encodeAs("GBK", "中文"), "中文"},
+      {"gb18030 four-byte", encodeAs("GB18030", "中文全文𠀀搜索😀"), "中文全文𠀀搜索😀"},
+      {"big5", encodeAs("BIG5", big5), big5},
+      {"big5 long", encodeAs("BIG5", repeated(big5 + "\n", 30)), repeated(big5 + "\n", 30)},
+      {"nul utf8", std::string("before\0after", 12), "before after"},
+      {"nul utf16", std::string("\xFF\xFE" "a\0\0\0b\0", 8), "a b"},
+      {"nul gbk", std::string("\xD6\xD0\0\xCE\xC4", 5), "中 文"},
+      {"nul latin-1", std::string("caf\xE9\0ok", 7), "café ok"},
+      {"nul mostly utf8", zhLines + std::string("\0\xE9", 2), zhLines + " \uFFFD"},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(DecodeBytes, Cases) {
+  for (const auto& c : decodeCases()) {
     std::string got = extract::decodeBytes(c.in);
     EXPECT_EQ(got, c.want) << c.name;
     EXPECT_TRUE(common::validUtf8(got)) << c.name;
     EXPECT_EQ(extract::decodeBytes(std::string(c.in)), c.want) << c.name << " (moved in)";
   }
+}
+
+// The decoder of pieces, restarted in the charset it names as its callers
+// do, gives what the whole bytes give, however they are cut.
+TEST(DecodeBytes, PiecesDecodeAsTheWhole) {
+  for (const auto& c : decodeCases()) {
+    for (const size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{64}, size_t{100000}}) {
+      std::string out;
+      std::optional<extract::Charset> charset;
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        extract::PieceDecoder d = charset ? extract::PieceDecoder(*charset) : extract::PieceDecoder();
+        out.clear();
+        for (size_t at = 0;; at += size) {
+          const bool last = at + size >= c.in.size();
+          out += d.feed(std::string_view(c.in).substr(std::min(at, c.in.size()), size), last);
+          if (last) break;
+        }
+        if (!d.notUtf8()) break;
+        EXPECT_EQ(attempt, 0) << c.name;
+        charset = d.charset();
+      }
+      EXPECT_EQ(out, c.want) << c.name << " in pieces of " << size;
+    }
+  }
+}
+
+// Past the sample the charset is judged from, the bytes are decoded as the
+// sample says, and the sample starts at the first byte above 0x7F.
+TEST(DecodeBytes, CharsetFromTheSample) {
+  const std::string german = encodeAs("ISO-8859-1", "Grüße aus München. ");
+  const std::string ascii(20000, 'a');
+  EXPECT_EQ(extract::bytesCharset(ascii + german), extract::Charset::Windows1252);
+  EXPECT_EQ(extract::bytesCharset(ascii + encodeAs("BIG5", repeated("繁體中文測試，這是一個句子。", 3))),
+            extract::Charset::Big5);
+  const std::string gbkThenBig5 = repeated(encodeAs("GBK", "中文全文搜索测试。"), 1000) +
+                                  repeated(encodeAs("BIG5", "繁體中文測試，這是一個句子。"), 10);
+  EXPECT_EQ(extract::bytesCharset(gbkThenBig5), extract::Charset::Gb18030);
 }
 
 TEST(Text, DecodesEveryPlainEncoding) {

@@ -496,6 +496,29 @@ TEST_F(RunTest, ExtractionFailuresAreWrittenEmptyAndNotRetried) {
   EXPECT_EQ(calls.load(), 2);  // not extracted again
 }
 
+// The words after a NUL are found, whether the plain-text decoder or
+// another reader let the NUL through.
+TEST_F(RunTest, WordsAfterANulAreFound) {
+  tree_.write("plain.txt", std::string("before\0after nulmarker\n", 23));
+  tree_.write("other.rtf", "x");
+  auto extractor = [](const std::string& p, int64_t maxBytes) -> common::Result<std::string> {
+    if (p.ends_with(".rtf")) return std::string("raw\0rtfmarker", 13);
+    return extract::Text(p, maxBytes);
+  };
+  run({tree_.path()}, nullptr, extractor);
+  const std::pair<const char*, const char*> cases[] = {
+      {"nulmarker", "plain.txt"}, {"after", "plain.txt"}, {"rtfmarker", "other.rtf"}};
+  for (const auto& [word, name] : cases) {
+    auto hits = st_->Search(word, {});
+    ASSERT_TRUE(hits) << word;
+    std::vector<std::string> found;
+    for (const auto& h : *hits) {
+      if (!h.Semantic) found.push_back(h.Name);
+    }
+    EXPECT_EQ(found, std::vector<std::string>{name}) << word;
+  }
+}
+
 // A PDF that would take gigabytes in its reader fails alone: the run reads
 // every other file, and the next run leaves it be until it changes.
 TEST_F(RunTest, PdfThatExhaustsItsReaderFailsAlone) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -823,11 +824,13 @@ TEST(PieceDecoder, PiecesDecodeAsTheWholeBytes) {
   for (const auto& in : inputs) {
     for (size_t cut = 0; cut <= in.size(); ++cut) {
       std::string out;
-      for (const bool gbk : {false, true}) {
-        extract::PieceDecoder d(gbk);
+      std::optional<extract::Charset> charset;
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        extract::PieceDecoder d = charset ? extract::PieceDecoder(*charset) : extract::PieceDecoder();
         out = d.feed(std::string_view(in).substr(0, cut), false);
         out += d.feed(std::string_view(in).substr(cut), true);
         if (!d.notUtf8()) break;
+        charset = d.charset();
       }
       EXPECT_EQ(out, extract::decodeBytes(std::string_view(in))) << in << " cut at " << cut;
     }

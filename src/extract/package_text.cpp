@@ -3,6 +3,7 @@
 // streams into the parser, and reading stops once the text holds kTextCap
 // characters, however long the parts are.
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -148,10 +149,13 @@ common::Status partText(const ZipArchive& zip, size_t index, const PartShape& sh
 // nothing.
 common::Status chapterText(const ZipArchive& zip, size_t index, KeptText& out) {
   const KeptText::Mark start = out.mark();
-  for (const bool gbk : {false, true}) {
+  // Read as UTF-8 first; bytes that turn out not to be are read again in
+  // the charset the first decoder names.
+  std::optional<Charset> charset;
+  for (int attempt = 0; attempt < 2; ++attempt) {
     auto in = zip.stream(index);
     if (!in) return std::unexpected(in.error());
-    PieceDecoder decoder(gbk);
+    PieceDecoder decoder = charset ? PieceDecoder(*charset) : PieceDecoder();
     HtmlStream html(out);
     char buf[1 << 16];
     for (;;) {
@@ -163,7 +167,10 @@ common::Status chapterText(const ZipArchive& zip, size_t index, KeptText& out) {
       }
       const bool last = *n == 0;
       const std::string text = decoder.feed(std::string_view(buf, *n), last);
-      if (decoder.notUtf8()) break;
+      if (decoder.notUtf8()) {
+        charset = decoder.charset();
+        break;
+      }
       if (!html.feed(text, last) || last) return {};
     }
     out.rollback(start);

@@ -226,6 +226,10 @@ class ExtractPool {
     auto t = extractSafe(fn_, r.c.Path, maxBytes_);
     if (t) {
       r.content = std::move(*t);
+      // SQLite's text functions, the full-text tokenizers among them, end a
+      // text at a NUL: the words after one could not be found. Every
+      // reader's text passes here on its way to the index.
+      std::replace(r.content.begin(), r.content.end(), '\0', ' ');
     } else {
       r.err = t.error();  // written with empty content
     }
