@@ -146,45 +146,64 @@ size_t firstHigh(std::string_view b) {
 struct Utf8Counts {
   size_t bad = 0;   // bytes that start no character
   size_t good = 0;  // well-formed characters of two bytes or more
-  bool nul = false;
 };
 
-// Eight ASCII bytes, none of them NUL.
-bool plainWord(const char* p) {
+bool asciiWord(const char* p) {
   uint64_t w;
   std::memcpy(&w, p, sizeof w);
-  constexpr uint64_t kHigh = 0x8080808080808080u;
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  return (w & kHigh) == 0 && ((w - kOnes) & ~w & kHigh) == 0;
+  return (w & 0x8080808080808080u) == 0;
+}
+
+bool cont(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the well-formed character of two bytes or more at b[i],
+// as common::decodeAt takes it, or 0.
+size_t multiByteAt(std::string_view b, size_t i) {
+  const size_t left = b.size() - i;
+  const auto c0 = static_cast<unsigned char>(b[i]);
+  const auto c1 = left > 1 ? static_cast<unsigned char>(b[i + 1]) : 0;
+  if (c0 >= 0xE1 && c0 <= 0xEC && left >= 3) {  // most of the BMP, CJK among it
+    return cont(c1) && cont(static_cast<unsigned char>(b[i + 2])) ? 3 : 0;
+  }
+  if (c0 >= 0xC2 && c0 <= 0xDF) return cont(c1) ? 2 : 0;
+  if (c0 >= 0xE0 && c0 <= 0xEF) {
+    if (left < 3 || !cont(c1) || !cont(static_cast<unsigned char>(b[i + 2]))) return 0;
+    if ((c0 == 0xE0 && c1 < 0xA0) || (c0 == 0xED && c1 >= 0xA0)) return 0;  // overlong, surrogate
+    return 3;
+  }
+  if (c0 >= 0xF0 && c0 <= 0xF4) {
+    if (left < 4 || !cont(c1) || !cont(static_cast<unsigned char>(b[i + 2])) ||
+        !cont(static_cast<unsigned char>(b[i + 3]))) {
+      return 0;
+    }
+    if ((c0 == 0xF0 && c1 < 0x90) || (c0 == 0xF4 && c1 >= 0x90)) return 0;  // overlong, past U+10FFFF
+    return 4;
+  }
+  return 0;
 }
 
 // Walks b as UTF-8 from its start, counting into c, and returns where it
-// stopped: at the end, or, unless last, before a character the end of b
-// may have cut. With out, the bytes walked are appended, each byte that
-// starts no character as U+FFFD.
-size_t walkUtf8(std::string_view b, bool last, Utf8Counts& c, std::string* out) {
+// stopped: at the end; or, unless last, before a character the end of b
+// may have cut; or once more than maxBad bytes start no character. With
+// out, the bytes walked are appended, each byte that starts no character
+// as U+FFFD.
+size_t walkUtf8(std::string_view b, bool last, Utf8Counts& c, std::string* out,
+                size_t maxBad = SIZE_MAX) {
   const size_t n = b.size();
   size_t i = 0;
   size_t copied = 0;  // bytes before this are in out
   while (i < n) {
-    if (n - i >= 8 && plainWord(b.data() + i)) {
-      i += 8;
-      continue;
-    }
-    const auto ch = static_cast<unsigned char>(b[i]);
-    if (ch < 0x80) {
-      c.nul = c.nul || ch == 0;
-      ++i;
+    if (static_cast<unsigned char>(b[i]) < 0x80) {
+      i += n - i >= 8 && asciiWord(b.data() + i) ? 8 : 1;
       continue;
     }
     if (!last && n - i < 4) break;
-    const common::Decoded d = common::decodeAt(b, i);
-    if (d.valid) {
+    if (const size_t len = multiByteAt(b, i)) {
       ++c.good;
-      i += d.len;
+      i += len;
       continue;
     }
-    ++c.bad;
+    if (++c.bad > maxBad) return i;
     if (out != nullptr) {
       out->append(b.substr(copied, i - copied));
       common::appendUtf8(*out, common::kReplacement);
@@ -206,8 +225,10 @@ bool mostlyUtf8(size_t bad, size_t good, size_t bytes) {
 struct Shape {
   size_t high = 0;      // bytes above 0x7F
   size_t lone = 0;      // of them, those with ASCII or nothing on both sides
+  size_t longestRun = 0;  // the most of them in a row
   size_t pairs = 0;     // two-byte GB18030 characters
   size_t gb2312 = 0;    // of them, those in the rows of GB2312 (both bytes 0xA1-0xFE)
+  size_t notBig5 = 0;   // of them, those no Big5 character has: GBK's additions
   size_t broken = 0;    // bytes that start no GB18030 character
 };
 
@@ -217,9 +238,14 @@ Shape shapeOf(std::string_view s, bool cut) {
   Shape sh;
   const size_t n = s.size();
   auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  size_t run = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (at(i) < 0x80) continue;
+    if (at(i) < 0x80) {
+      run = 0;
+      continue;
+    }
     ++sh.high;
+    sh.longestRun = std::max(sh.longestRun, ++run);
     if ((i == 0 || at(i - 1) < 0x80) && (i + 1 == n || at(i + 1) < 0x80)) ++sh.lone;
   }
   for (size_t i = 0; i < n;) {
@@ -237,6 +263,7 @@ Shape shapeOf(std::string_view s, bool cut) {
       if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE)) {
         ++sh.pairs;
         if (c >= 0xA1 && t >= 0xA1) ++sh.gb2312;
+        if (c < 0xA1 || c > 0xF9 || (t >= 0x80 && t <= 0xA0)) ++sh.notBig5;
         i += 2;
         continue;
       }
@@ -295,7 +322,7 @@ Scores detectorScores(std::string_view s) {
 
 // The detector reads about a microsecond a byte: it gets the start of the
 // sample, ended after a byte no Chinese character ends with.
-constexpr size_t kDetectorBytes = 1024;
+constexpr size_t kDetectorBytes = 512;
 std::string_view detectorLook(std::string_view s) {
   if (s.size() <= kDetectorBytes) return s;
   for (size_t k = kDetectorBytes; k > kDetectorBytes - 64; --k) {
@@ -325,8 +352,12 @@ Charset sampleCharset(std::string_view s) {
   // Not GB18030 throughout: damaged Chinese text, or a Western one. Big5
   // reads as GB18030 too, if wrongly.
   if (sh.broken > 0) return lone ? Charset::Windows1252 : Charset::Gb18030;
-  // Simplified Chinese keeps to the GB2312 rows, read with no more ado.
-  if (sh.gb2312 == sh.pairs && !lone) return Charset::Gb18030;
+  // Chinese text has runs of characters, Western text accented letters one
+  // or two in a row. Simplified Chinese keeps to the GB2312 rows, and a
+  // character of GBK's additions rules Big5 out: either is read with no
+  // more ado.
+  const bool western = lone || sh.longestRun <= 2;
+  if (!western && (sh.gb2312 == sh.pairs || sh.notBig5 > 0)) return Charset::Gb18030;
   // The detector rates ten Chinese characters or fewer low whatever their
   // charset, so a short text stays GB18030 unless it looks Western and the
   // detector agrees.
@@ -356,7 +387,8 @@ std::string windows1252(std::string_view b) {
   return out;
 }
 
-// The bytes, after any mark, of a text that is not UTF-8 throughout.
+// The bytes, after any mark, of a text that is not UTF-8 throughout; c
+// counted up to the first bad byte past the most that mostlyUtf8 allows.
 std::string decodeNotUtf8(std::string_view b, const Utf8Counts& c) {
   std::string out;
   if (mostlyUtf8(c.bad, c.good, b.size())) {
@@ -391,10 +423,10 @@ std::string decodeBytes(std::string_view b) {
   }
   if (utf8Bom(b)) b.remove_prefix(3);
   Utf8Counts c;
-  walkUtf8(b, true, c, nullptr);
+  walkUtf8(b, true, c, nullptr, b.size() / kUtf8SlackBytes);
   if (c.bad > 0) return decodeNotUtf8(b, c);
   std::string out(b);
-  if (c.nul) blankNuls(out);
+  blankNuls(out);
   return out;
 }
 
@@ -406,10 +438,10 @@ std::string decodeBytes(std::string&& b) {
   const size_t skip = utf8Bom(b) ? 3 : 0;
   const std::string_view v = std::string_view(b).substr(skip);
   Utf8Counts c;
-  walkUtf8(v, true, c, nullptr);
+  walkUtf8(v, true, c, nullptr, v.size() / kUtf8SlackBytes);
   if (c.bad > 0) return decodeNotUtf8(v, c);
   b.erase(0, skip);
-  if (c.nul) blankNuls(b);
+  blankNuls(b);
   return std::move(b);
 }
 
@@ -440,7 +472,7 @@ std::string PieceDecoder::feedUtf8(std::string_view b, bool last, size_t& keep) 
     charset_ = sampleCharset(sample_);
     return {};
   }
-  if (c.nul) blankNuls(out);
+  blankNuls(out);
   return out;
 }
 

@@ -32,15 +32,18 @@ inline constexpr size_t kUtf8SlackBytes = 256;
 inline constexpr size_t kUtf8GoodPerBad = 4;
 
 // The charset of bytes that are not UTF-8, judged from at most
-// kCharsetSample bytes from the first one above 0x7F. GB18030 for text in
-// the rows of GB2312 and for bytes that are not GB18030 throughout unless
-// they stand alone between ASCII ones, as accented letters do (then
-// Windows-1252). Else the charset detector chooses: Big5 when it is sure
-// of it and the bytes read as Big5, Windows-1252 when it rates that above
-// GB18030 and the bytes stand alone or it is sure, else GB18030. A short
-// Chinese text, which the detector cannot rate, thus stays GB18030.
+// kCharsetSample bytes from the first one above 0x7F:
+// - bytes that do not read as GB18030: Windows-1252 if most of those above
+//   0x7F stand alone between ASCII ones, as accented letters do, else
+//   GB18030, damaged;
+// - runs of Chinese characters all in the rows of GB2312, or with one that
+//   Big5 lacks: GB18030;
+// - else the charset detector decides: Big5 if it is sure of it and the
+//   bytes read as Big5; Windows-1252 if it rates that above GB18030 and
+//   either is sure or the bytes mostly stand alone; else GB18030.
+// A short Chinese text, which the detector cannot rate, stays GB18030.
 Charset bytesCharset(std::string_view b);
-inline constexpr size_t kCharsetSample = 8192;
+inline constexpr size_t kCharsetSample = 4096;
 
 // The bytes in charset, with bytes that form no character as U+FFFD.
 std::string decodeCharset(std::string_view b, Charset charset);
