@@ -34,6 +34,19 @@ std::unexpected<common::Error> shortTermsError(const std::vector<std::string>& t
       common::ErrorCode::ShortTerms});
 }
 
+// Whether a line break may fall inside the word: two neighbours both of the
+// scripts that hard-wrapped text breaks anywhere.
+bool mayWrap(std::string_view word) {
+  char32_t prev = 0;
+  for (size_t i = 0; i < word.size();) {
+    const auto d = common::decodeAt(word, i);
+    if (prev && wrapsAnywhere(prev) && wrapsAnywhere(d.cp)) return true;
+    prev = d.cp;
+    i += d.len;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<QueryPlan> planQuery(detail::Conn& c, const std::string& query, const SearchOpts& opts) {
@@ -69,20 +82,31 @@ Result<QueryPlan> planQuery(detail::Conn& c, const std::string& query, const Sea
     terms = splitFields(query);
   }
   for (auto& t : terms) {
-    if (common::countChars(t) >= kTrigram) {
-      if (!plan.match.empty()) plan.match += ' ';
-      plan.match += ftsPhrase(t, opts.Scope);
-      continue;
-    }
-    if (isBigramTerm(t)) {
+    TypedTerm typed;
+    const bool trigram = common::countChars(t) >= kTrigram;
+    if (!trigram && isBigramTerm(t)) {
       if (auto s = sideIndexReady(); !s) return std::unexpected(s.error());
-      if (*bigramsReady) {
-        if (!plan.bigramMatch.empty()) plan.bigramMatch += ' ';
-        plan.bigramMatch += bigramPhrase(t, opts.Scope);
-        continue;
-      }
     }
-    plan.shortTerms.push_back(std::move(t));
+    if (trigram) {
+      typed.trigrams = ftsPhrase(t, opts.Scope);
+      if (!plan.match.empty()) plan.match += ' ';
+      plan.match += typed.trigrams;
+    } else if (isBigramTerm(t) && *bigramsReady) {
+      typed.bigrams = bigramPhrase(t, opts.Scope);
+      if (!plan.bigramMatch.empty()) plan.bigramMatch += ' ';
+      plan.bigramMatch += typed.bigrams;
+    } else {
+      typed.substring = t;
+      plan.shortTerms.push_back(t);
+    }
+    // A CJK word of the normal mode may be wrapped in a text, as an exact
+    // phrase may.
+    if (opts.Mode == SearchMode::Normal && mayWrap(t)) {
+      if (auto s = sideIndexReady(); !s) return std::unexpected(s.error());
+      plan.wrappable.push_back(buildPhraseQuery(t, opts.Scope, *bigramsReady));
+    } else {
+      plan.fixed.push_back(std::move(typed));
+    }
   }
   if (plan.empty()) return plan;
 
