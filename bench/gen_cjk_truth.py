@@ -106,6 +106,7 @@ IDEO_SPACE = ["甲方 乙方", "合同 编号", "第一章 总则", "附件 清�
 LIGATURE = [("office", "oﬃce"), ("file", "ﬁle"), ("workflow", "workﬂow"),
             ("profit", "proﬁt"), ("effort", "eﬀort"), ("official", "oﬃcial"),
             ("firewall", "ﬁrewall"), ("shuffle", "shuﬄe")]
+# Written composed here; the accent files decompose most mentions.
 NFD_WORDS = ["café", "résumé", "naïve", "Müller", "São Paulo", "crème brûlée",
              "Zoë", "Ångström"]
 INVISIBLE = [("database", "data\u00adbase"), ("spreadsheet", "spread\u00adsheet"),
@@ -271,7 +272,7 @@ class Gen:
     def build(self):
         r = self.r
         gen_pool = self.general_pool()
-        for _ in range(110):
+        for _ in range(96):
             lines = self.sentences(TEMPLATES_GENERAL, gen_pool, 4, 8)
             # Some general files also name the words of other classes in
             # their plain form, so each class's truth mixes both spellings.
@@ -298,45 +299,33 @@ class Gen:
                     s = s[:cut] + brk + s[cut:]
                 out.append(s)
             self.add("wrapped", "\n".join(out) + "\n")
-        for _ in range(24):
-            lines = self.sentences(TEMPLATES_GENERAL, gen_pool, 1, 3)
-            for _ in range(r.randint(2, 4)):
-                plain, fw = r.choice(FULLWIDTH)
-                lines.append("型号%s的资料已归档。" % (fw if r.random() < 0.7 else plain))
-            for _ in range(r.randint(1, 2)):
-                ph = r.choice(IDEO_SPACE)
-                lines.append("表头：%s。" % (ph.replace(" ", "\u3000") if r.random() < 0.7 else ph))
-            r.shuffle(lines)
-            self.add("width", "\n".join(lines) + "\n")
-        for _ in range(14):
-            lines = self.sentences(TEMPLATES_GENERAL, gen_pool, 1, 3)
-            for _ in range(r.randint(2, 3)):
-                plain, lig = r.choice(LIGATURE)
-                lines.append("请查看%s一栏。" % (lig if r.random() < 0.7 else plain))
-            r.shuffle(lines)
-            self.add("ligature", "\n".join(lines) + "\n")
-        for _ in range(14):
-            lines = self.sentences(TEMPLATES_GENERAL, gen_pool, 1, 3)
-            for _ in range(r.randint(2, 3)):
-                w = r.choice(NFD_WORDS)
-                form = "NFD" if r.random() < 0.7 else "NFC"
-                lines.append("来宾名单：%s。" % unicodedata.normalize(form, w))
-            r.shuffle(lines)
-            self.add("accents", "\n".join(lines) + "\n")
-        for _ in range(14):
-            lines = self.sentences(TEMPLATES_GENERAL, gen_pool, 1, 3)
-            for _ in range(r.randint(2, 4)):
-                plain, hidden = r.choice(INVISIBLE)
-                lines.append("归档：%s。" % (hidden if r.random() < 0.7 else plain))
-            r.shuffle(lines)
-            self.add("invisible", "\n".join(lines) + "\n")
-        for _ in range(14):
-            lines = self.sentences(TEMPLATES_GENERAL, gen_pool, 1, 3)
-            for _ in range(r.randint(2, 3)):
-                plain, typo = r.choice(APOSTROPHE)
-                lines.append("备注：%s note。" % (typo if r.random() < 0.7 else plain))
-            r.shuffle(lines)
-            self.add("quotes", "\n".join(lines) + "\n")
+        def variant(plain, other):
+            # Most mentions in the variant form, some plain.
+            return other if r.random() < 0.7 else plain
+
+        def fullwidth_line():
+            if r.random() < 0.7:
+                return "型号%s的资料已归档。" % variant(*r.choice(FULLWIDTH))
+            ph = r.choice(IDEO_SPACE)
+            return "表头：%s。" % variant(ph, ph.replace(" ", "\u3000"))
+
+        def accent_line():
+            w = r.choice(NFD_WORDS)
+            return "来宾名单：%s。" % variant(w, unicodedata.normalize("NFD", w))
+
+        features = [
+            ("width", 24, fullwidth_line),
+            ("ligature", 18, lambda: "请查看%s一栏。" % variant(*r.choice(LIGATURE))),
+            ("accents", 18, accent_line),
+            ("invisible", 18, lambda: "归档：%s。" % variant(*r.choice(INVISIBLE))),
+            ("quotes", 18, lambda: "备注：%s note。" % variant(*r.choice(APOSTROPHE))),
+        ]
+        for kind, count, line in features:
+            for _ in range(count):
+                lines = self.sentences(TEMPLATES_GENERAL, gen_pool, 1, 3)
+                lines += [line() for _ in range(r.randint(2, 4))]
+                r.shuffle(lines)
+                self.add(kind, "\n".join(lines) + "\n")
 
 
 # --- the queries ------------------------------------------------------------
@@ -357,8 +346,6 @@ class Truth:
     def holds(self, mode, query, folds=ALL_FOLDS, join=False, casefold=False, gbk=True):
         texts = self.texts(folds, join, casefold, gbk)
         if mode == "fts":
-            terms = {}
-
             def has_in(t):
                 return lambda term: fold(term, folds, join, casefold) in t
             return sorted(p for p, t in texts.items() if fts_eval(query, has_in(t)))
