@@ -57,7 +57,11 @@ void addShortTerm(std::string& sql, std::vector<sql::Arg>& args, const std::stri
 
 CandidateQuery typedCandidates(const QueryPlan& plan, const SearchOpts& opts) {
   CandidateQuery q;
-  if (!plan.match.empty()) {
+  if (plan.mixed) {
+    q.sql = kSelectFiles;
+    q.sql += " AND " + plan.mixed->where;
+    q.args = plan.mixed->args;
+  } else if (!plan.match.empty()) {
     q.sql = kSelectFts;
     q.args.emplace_back(plan.match);
     if (!plan.bigramMatch.empty()) {

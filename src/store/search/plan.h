@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "store/connection.h"
 #include "store/records.h"
+#include "store/search/fts_mixed.h"
 #include "store/search/phrase.h"
 
 namespace store {
@@ -25,8 +26,13 @@ struct QueryPlan {
   std::vector<std::string> snippetTerms;
   // Exact mode: the phrase, also as hard-wrapped text has it.
   std::optional<PhraseQuery> phrase;
+  // Full-text mode with CJK terms of one or two characters: the whole query
+  // over both indexes, in place of match.
+  std::optional<MixedFtsQuery> mixed;
 
-  bool empty() const { return match.empty() && bigramMatch.empty() && shortTerms.empty(); }
+  bool empty() const {
+    return match.empty() && bigramMatch.empty() && shortTerms.empty() && !mixed;
+  }
 };
 
 // Reads on c only to learn whether the side index covers every row. An
