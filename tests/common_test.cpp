@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/fault_guard.h"
+#include "common/fold.h"
 #include "common/hex.h"
 #include "common/strfmt.h"
 #include "common/utf8.h"
@@ -61,6 +62,65 @@ TEST(Strfmt, FormatsAndQuotes) {
   EXPECT_EQ(common::strfmt("%s=%d", "n", 42), "n=42");
   EXPECT_EQ(common::strfmt("%s", std::string(1000, 'x').c_str()).size(), 1000u);
   EXPECT_EQ(common::quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\x01\"");
+}
+
+// Each form a Chinese document mixes folds to the one a query is typed in,
+// and a query typed in the other form folds alike.
+TEST(Fold, EachFormToItsPlainOne) {
+  struct Case {
+    const char* in;
+    const char* folded;
+  };
+  for (const Case& c : {
+           Case{"ABC123", "ABC123"},
+           Case{"ＡＢＣ１２３", "ABC123"},              // full-width forms
+           Case{"合同\u3000编号", "合同 编号"},           // ideographic space
+           Case{"\uFB01nance", "finance"},              // ligature
+           Case{"\u2460\u00B2", "12"},                  // circled and superscript digits
+           Case{"cafe\u0301", "caf\u00E9"},              // NFD to NFC
+           Case{"caf\u00E9", "caf\u00E9"},
+           Case{"soft\u00ADware zero\u200Bwidth", "software zerowidth"},
+           Case{"\uFEFFbom", "bom"},
+           Case{"it\u2019s \u201Cquoted\u201D", "it's \"quoted\""},
+           Case{"軟件測試", "软件测试"},                   // traditional to simplified
+           Case{"软件测试", "软件测试"},
+           Case{"財務報表 ＰＤＦ", "财务报表 PDF"},
+           Case{"Straße", "Straße"},                      // case is left alone
+           Case{"bad\xFFbyte", "bad\xFFbyte"},           // invalid bytes kept
+           Case{"", ""},
+       }) {
+    EXPECT_EQ(common::foldText(c.in), c.folded) << c.in;
+    EXPECT_EQ(common::foldText(c.folded), c.folded) << c.folded;  // folding again changes nothing
+    EXPECT_EQ(common::foldWithOrigin(c.in).text, c.folded) << c.in;
+  }
+  EXPECT_TRUE(common::foldsToItself("plain ascii"));
+  EXPECT_TRUE(common::foldsToItself("软件"));
+  EXPECT_FALSE(common::foldsToItself("軟件"));
+}
+
+// Every folded byte leads back to the character it came from, so that a
+// match found in the folded text is shown on the document's own characters.
+TEST(Fold, OffsetsLeadBackToTheOriginal) {
+  const std::string in = "价格：ＡＢＣ１２３ caf" "e\u0301 so\u00ADft 軟件";
+  const common::FoldedText f = common::foldWithOrigin(in);
+  ASSERT_EQ(f.text, "价格:ABC123 caf\u00E9 soft 软件");  // the full-width colon too
+  ASSERT_EQ(f.origin.size(), f.text.size() + 1);
+  auto originalOf = [&](const std::string& part) {
+    const size_t at = f.text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    const size_t from = f.originOf(at), to = f.originOf(at + part.size());
+    return in.substr(from, to - from);
+  };
+  EXPECT_EQ(originalOf("ABC123"), "ＡＢＣ１２３");
+  EXPECT_EQ(originalOf("B"), "Ｂ");
+  EXPECT_EQ(originalOf("caf"), "caf");
+  EXPECT_EQ(originalOf("soft"), "so\u00ADft");
+  EXPECT_EQ(originalOf("软件"), "軟件");
+  EXPECT_EQ(f.originOf(f.text.size()), in.size());
+  // Unchanged text keeps no table: offsets are themselves.
+  const common::FoldedText same = common::foldWithOrigin("软件 abc");
+  EXPECT_TRUE(same.origin.empty());
+  EXPECT_EQ(same.originOf(3), 3u);
 }
 
 }  // namespace

@@ -122,6 +122,55 @@ TEST(ExactPhrase, ShortWrappedPiecesThroughTheSideIndex) {
   EXPECT_EQ(exact("跨行测试"), V{});
 }
 
+// The normal mode finds a CJK word wrapped across a line break, as the
+// exact mode does, in each scope, with every other word as well; files
+// with the words as typed come first, and the snippet marks the wrapped word.
+TEST(NormalMode, WrappedWordsAreFound) {
+  TempDir dir;
+  auto st = store::Store::Open(dir.file("index.db"));
+  ASSERT_TRUE(st);
+  testutil::seed(**st, {
+      {"/t/wrapped.txt", "中文跨行测\n试句子 invoice"},
+      {"/t/typed.txt", "跨行测试 invoice 句子"},
+      {"/t/short.txt", "这是测\r\n  试。"},
+      {"/t/spaced.txt", "跨行测  试"},  // blanks inside a line are not a wrap
+      {"/t/测试.txt", "名字里有"},
+  });
+  auto normal = [&](const std::string& q, const std::string& scope = "") {
+    store::SearchOpts o;
+    o.Scope = *store::ParseSearchScope(scope);
+    auto r = (*st)->Search(q, o);
+    EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
+    std::vector<std::string> out;
+    if (r) {
+      for (auto& h : *r) out.push_back(h.Path);
+    }
+    return out;
+  };
+  using V = std::vector<std::string>;
+  struct {
+    const char* query;
+    const char* scope;
+    V want;  // in order: as typed first
+  } cases[] = {
+      {"跨行测试", "", {"/t/typed.txt", "/t/wrapped.txt"}},
+      {"跨行测试", "content", {"/t/typed.txt", "/t/wrapped.txt"}},
+      {"跨行测试", "name", {}},
+      {"测试", "", {"/t/typed.txt", "/t/测试.txt", "/t/wrapped.txt", "/t/short.txt"}},
+      {"测试", "name", {"/t/测试.txt"}},
+      {"跨行测试 invoice", "", {"/t/typed.txt", "/t/wrapped.txt"}},
+      {"跨行测试 句子", "", {"/t/typed.txt", "/t/wrapped.txt"}},
+      {"测试 missing", "", {}},
+      {"invoice 句子", "", {"/t/typed.txt", "/t/wrapped.txt"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normal(c.query, c.scope), c.want) << c.query << " " << c.scope;
+
+  store::SearchOpts o;
+  auto r = (*st)->Search("跨行测试", o);
+  ASSERT_TRUE(r && r->size() == 2u);
+  EXPECT_EQ((*r)[1].Snippet, "中文[跨行测 试]句子 invoice");
+}
+
 // The index narrows wrapped phrases to the files that could hold them; the
 // pattern decides. Over a corpus with every kind of wrap, the search finds
 // exactly the files the pattern finds in a scan of them all.

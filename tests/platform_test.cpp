@@ -283,9 +283,11 @@ TEST(RunIsolated, MemoryBudgetFromWhatTheChildHolds) {
     };
   };
   EXPECT_TRUE(runIsolated(takes(16 * kMiB), 60, 64 * kMiB)) << "well inside the budget";
-  EXPECT_TRUE(runIsolated(takes(512 * kMiB), 60)) << "no budget";
+  // 384 MiB: past twice the budget, within what ThreadSanitizer's
+  // allocator gives a child at all (it refuses 512 MiB).
+  EXPECT_TRUE(runIsolated(takes(384 * kMiB), 60)) << "no budget";
   // Sanitizer builds give twice the budget; past that either way.
-  EXPECT_FALSE(runIsolated(takes(512 * kMiB), 60, 64 * kMiB));
+  EXPECT_FALSE(runIsolated(takes(384 * kMiB), 60, 64 * kMiB));
   EXPECT_EQ(held[held.size() - 1], 'h');
 }
 

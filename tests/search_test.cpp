@@ -103,38 +103,44 @@ TEST_F(SearchTest, FtsModeSyntaxAndErrors) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "unterminated string");
 
-  // Terms the trigram index cannot match are refused, never silently
-  // matched as nothing (which would also drop a NOT).
+  // Terms the trigram index cannot match go to the side index when they
+  // are CJK, and are refused otherwise, never silently matched as nothing
+  // (which would also drop a NOT).
   using L = std::vector<std::string>;
   struct {
     const char* query;
     L shortOnes;
+    bool refused;
   } cases[] = {
-      {"李白 OR 杜甫", {"李白", "杜甫"}},
-      {"\"李白\"", {"李白"}},
-      {"name: 唐诗", {"唐诗"}},
-      {"ls", {"ls"}},
-      {"\"张九龄\" NOT 王维", {"王维"}},
-      {"NEAR(报价单 ab, 5)", {"ab"}},
-      {"\"a\"\"\" OR \"ab\"\"\"", {"a\""}},
-      {"invoice AND (12345 OR name : client)", {}},
-      {"\"a b c\" OR 收货人*", {}},
-      {"{name content} : 报价单", {}},
+      {"李白 OR 杜甫", {"李白", "杜甫"}, false},
+      {"\"李白\"", {"李白"}, false},
+      {"name: 唐诗", {"唐诗"}, false},
+      {"ls", {"ls"}, true},
+      {"\"张九龄\" NOT 王维", {"王维"}, false},
+      {"NEAR(报价单 ab, 5)", {"ab"}, true},
+      {"NEAR(报价单 客户, 5)", {"客户"}, true},
+      {"报价 + 单据", {"报价", "单据"}, true},
+      {"\"a\"\"\" OR \"ab\"\"\"", {"a\""}, true},
+      {"invoice AND (12345 OR name : client)", {}, false},
+      {"\"a b c\" OR 收货人*", {}, false},
+      {"{name content} : 报价单", {}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(store::shortFtsTerms(c.query), c.shortOnes) << c.query;
     auto r = st_->Search(c.query, mode(store::SearchMode::Fts));
-    if (c.shortOnes.empty()) {
+    if (!c.refused) {
       EXPECT_TRUE(r) << c.query << ": " << r.error().message;
     } else {
       ASSERT_FALSE(r) << c.query;
       EXPECT_EQ(r.error().code, common::ErrorCode::ShortTerms);
     }
   }
-  auto msg = st_->Search("李白 OR 杜甫", mode(store::SearchMode::Fts));
+  auto msg = st_->Search("ls OR 杜甫", mode(store::SearchMode::Fts));
   EXPECT_EQ(msg.error().message,
-            "terms shorter than three characters cannot be searched in this mode: 李白, 杜甫; "
+            "terms shorter than three characters cannot be searched in this mode: ls; "
             "use the normal mode");
+  EXPECT_EQ(paths("客户 NOT 王先生", mode(store::SearchMode::Fts)), V{});
+  EXPECT_EQ(paths("客户 OR 价格", mode(store::SearchMode::Fts)), (V{"/d/misc/brakes.md", "/d/合同/采购合同.docx"}));
 }
 
 TEST_F(SearchTest, FolderAndTypeFilters) {
@@ -280,6 +286,65 @@ TEST_F(SearchTest, HitsWithoutContentKeepSnippetsAndLoadByID) {
   auto missing = st_->ContentOf(987654);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "content: no file with id 987654");
+}
+
+// Short CJK terms in the query syntax give what the scan gives: each
+// query's hits are the set the normal mode's scan-equal answers make.
+TEST_F(ShortTermEquality, FullTextSyntaxWithShortTermsAsTheScan) {
+  using Set = std::set<std::string>;
+  auto hits = [&](const std::string& q, store::SearchMode m, const char* scope = "") {
+    store::SearchOpts o;
+    o.Mode = m;
+    o.Scope = *store::ParseSearchScope(scope);
+    o.Limit = 100000;
+    Set out;
+    for (const auto& h : run(q, o)) out.insert(h.substr(0, h.find('|')));
+    return out;
+  };
+  auto n = [&](const std::string& t, const char* scope = "") { return hits(t, store::SearchMode::Normal, scope); };
+  auto both = [](Set a, const Set& b) {
+    Set out;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+    return out;
+  };
+  auto either = [](Set a, const Set& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  auto minus = [](Set a, const Set& b) {
+    for (const auto& x : b) a.erase(x);
+    return a;
+  };
+  // A word of three characters from the first line, for the trigram side.
+  const std::string tri = "采购办";
+  struct Case {
+    std::string query;
+    Set want;
+  };
+  const std::vector<Case> cases = {
+      {"合同", n("合同")},
+      {"\"发票\"", n("发票")},
+      {"合", n("合")},
+      {"发*", n("发")},
+      {"合同 OR 发票", either(n("合同"), n("发票"))},
+      {"合同 发票", both(n("合同"), n("发票"))},
+      {"合同 AND 工资", both(n("合同"), n("工资"))},
+      {"合同 NOT 报告", minus(n("合同"), n("报告"))},
+      {"(合同 OR 工资) NOT 发票", minus(either(n("合同"), n("工资")), n("发票"))},
+      {"content: 工资", n("工资", "content")},
+      {"name : 合", n("合", "name")},
+      {"name : (合同 OR 报告)", either(n("合同", "name"), n("报告", "name"))},
+      {"{name content} : 盘点", n("盘点")},
+      {tri + " OR 工资", either(n(tri), n("工资"))},
+      {"\"" + tri + "\" 合同", both(n(tri), n("合同"))},
+      {"서울 OR 見積", either(n("서울"), n("見積"))},
+  };
+  size_t nonEmpty = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(hits(c.query, store::SearchMode::Fts), c.want) << c.query;
+    nonEmpty += !c.want.empty();
+  }
+  EXPECT_GT(nonEmpty, cases.size() - 3);
 }
 
 // Short CJK terms answered by the side index give exactly what the

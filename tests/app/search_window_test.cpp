@@ -149,10 +149,13 @@ TEST_F(SearchWindowTest, LimitTextAndRegexError) {
   EXPECT_EQ(find<QLabel>("statusLabel")->toolTip(),
             q("搜索出错：高级搜索语法有误，请检查引号、括号和 AND/OR/NOT（fts5: syntax error near \"AND\"）"));
 
-  // The query syntax cannot take words of one or two characters.
-  search(q("\"张九龄\" NOT 王维"), 3);
-  EXPECT_EQ(status(), q("搜索出错：高级搜索不能搜索少于三个字的词（王维），请改用普通搜索"));
+  // The query syntax takes short Chinese words, not other short ones, and
+  // not inside NEAR().
+  search(q("\"张九龄\" NOT ab"), 3);
+  EXPECT_EQ(status(), q("搜索出错：高级搜索不能搜索少于三个字的非中文词（ab），请改用普通搜索"));
   EXPECT_EQ(searches()->model()->rowCount(), 500);
+  search(q("NEAR(张九龄 王维)"), 3);
+  EXPECT_EQ(status(), q("搜索出错：高级搜索的 NEAR()、+ 和 ^ 里不能用少于三个字的词（王维），请改写查询或改用普通搜索"));
 
   search(q("nothing-here"));
   EXPECT_EQ(searches()->model()->rowCount(), 0);

@@ -6,6 +6,7 @@
 #include "app/shell/search_texts.h"
 #include "app/window/result_model.h"
 #include "common/fault_guard.h"
+#include "store/search/fts_mixed.h"
 #include "store/search/fts_terms.h"
 #include "store/store.h"
 
@@ -13,13 +14,28 @@ namespace app {
 
 namespace {
 
+std::string listed(const std::vector<std::string>& terms) {
+  std::string list;
+  for (const auto& t : terms) list += (list.empty() ? "" : "、") + t;
+  return list;
+}
+
 // The query syntax takes short words silently and matches nothing with
 // them: say so in words a user can act on.
 std::unexpected<common::Error> shortTermsError(const std::string& query) {
-  std::string list;
-  for (const auto& t : store::shortFtsTerms(query)) list += (list.empty() ? "" : "、") + t;
-  return std::unexpected(common::Error{
-      "高级搜索不能搜索少于三个字的词（" + list + "），请改用普通搜索", common::ErrorCode::ShortTerms});
+  const store::FtsShortTerms terms = store::unanswerableShortTerms(query);
+  std::string text;
+  if (!terms.notCjk.empty()) {
+    text = "高级搜索不能搜索少于三个字的非中文词（" + listed(terms.notCjk) + "），请改用普通搜索";
+  } else if (!terms.misplaced.empty()) {
+    text = "高级搜索的 NEAR()、+ 和 ^ 里不能用少于三个字的词（" + listed(terms.misplaced) +
+           "），请改写查询或改用普通搜索";
+  } else {
+    // The side index is still being filled after an upgrade.
+    text = "短词索引正在建立，高级搜索暂时不能搜索少于三个字的词（" +
+           listed(store::shortFtsTerms(query)) + "），请稍后再试或改用普通搜索";
+  }
+  return std::unexpected(common::Error{std::move(text), common::ErrorCode::ShortTerms});
 }
 
 }  // namespace

@@ -57,7 +57,11 @@ void addShortTerm(std::string& sql, std::vector<sql::Arg>& args, const std::stri
 
 CandidateQuery typedCandidates(const QueryPlan& plan, const SearchOpts& opts) {
   CandidateQuery q;
-  if (!plan.match.empty()) {
+  if (plan.mixed) {
+    q.sql = kSelectFiles;
+    q.sql += " AND " + plan.mixed->where;
+    q.args = plan.mixed->args;
+  } else if (!plan.match.empty()) {
     q.sql = kSelectFts;
     q.args.emplace_back(plan.match);
     if (!plan.bigramMatch.empty()) {
@@ -76,16 +80,29 @@ CandidateQuery typedCandidates(const QueryPlan& plan, const SearchOpts& opts) {
   return q;
 }
 
+void addTypedTerms(CandidateQuery& q, const std::vector<TypedTerm>& terms, SearchScope scope) {
+  for (const auto& t : terms) {
+    if (!t.trigrams.empty()) {
+      q.sql += " AND f.id IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
+      q.args.emplace_back(t.trigrams);
+    } else if (!t.bigrams.empty()) {
+      q.sql += " AND f.id IN (SELECT rowid FROM bigrams WHERE bigrams MATCH ?)";
+      q.args.emplace_back(t.bigrams);
+    } else if (!t.substring.empty()) {
+      addShortTerm(q.sql, q.args, t.substring, scope);
+    }
+  }
+}
+
 common::Result<std::optional<CandidateQuery>> wrappedCandidates(
-    detail::Conn& c, const QueryPlan& plan, const std::unordered_set<int64_t>& seen,
-    const SearchOpts& opts) {
-  const PhraseQuery& phrase = *plan.phrase;
+    detail::Conn& c, const PhraseQuery& phrase, const std::string& typed,
+    const std::unordered_set<int64_t>& seen, const SearchOpts& opts) {
   // The files with the phrase as typed were all read and are skipped as
   // seen. Leaving them out of the query costs a second evaluation of the
   // phrase: worth it only when they are many.
-  const bool leaveOut = !plan.match.empty() && seen.size() > static_cast<size_t>(kFewCandidates);
+  const bool leaveOut = !typed.empty() && seen.size() > static_cast<size_t>(kFewCandidates);
   auto excluded = [&](const std::string& expr) {
-    return leaveOut ? "(" + expr + ") NOT " + plan.match : expr;
+    return leaveOut ? "(" + expr + ") NOT " + typed : expr;
   };
   CandidateQuery q;
   if (!phrase.candidates.empty()) {
@@ -124,7 +141,7 @@ common::Result<std::optional<CandidateQuery>> wrappedCandidates(
     q.sql = kSelectFiles;
     if (leaveOut) {
       q.sql += " AND f.id NOT IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
-      q.args.emplace_back(plan.match);
+      q.args.emplace_back(typed);
     }
   }
   for (const auto& e : phrase.either) {

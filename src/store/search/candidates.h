@@ -27,12 +27,17 @@ struct CandidateQuery {
 // search's limit.
 CandidateQuery typedCandidates(const QueryPlan& plan, const SearchOpts& opts);
 
-// The rows that may hold the plan's phrase only hard-wrapped, leaving out
-// those seen (all rows that have it as typed); nothing when no row can.
-// Reads on c to count the rows with the words close together.
+// The rows that may hold the phrase only hard-wrapped, leaving out those
+// seen; nothing when no row can. typed: the expression of the trigram index
+// every seen row matches (empty: none), used to leave them out in the
+// query when they are many. Reads on c to count the rows with the words
+// close together.
 common::Result<std::optional<CandidateQuery>> wrappedCandidates(
-    detail::Conn& c, const QueryPlan& plan, const std::unordered_set<int64_t>& seen,
-    const SearchOpts& opts);
+    detail::Conn& c, const PhraseQuery& phrase, const std::string& typed,
+    const std::unordered_set<int64_t>& seen, const SearchOpts& opts);
+
+// Appends the conditions of terms as typed to a candidate query.
+void addTypedTerms(CandidateQuery& q, const std::vector<TypedTerm>& terms, SearchScope scope);
 
 // The rows a regular expression may match, in row id order so that the
 // limit keeps the same rows as a scan of every row.

@@ -3,6 +3,7 @@
 #include "common/utf8.h"
 #include "store/bigram.h"
 #include "store/rows.h"
+#include "store/search/fts_mixed.h"
 #include "store/search/fts_terms.h"
 #include "store/search/query_sql.h"
 #include "store/synonyms.h"
@@ -24,38 +25,32 @@ std::string bigramPhrase(const std::string& term, SearchScope scope) {
   return p;
 }
 
-// The full-text query as typed, refused when the engine would silently
-// match nothing for some of its terms.
-Result<std::string> ftsMatch(const std::string& query) {
-  std::string match(common::trimSpace(query));
-  if (const auto shortOnes = shortFtsTerms(match); !shortOnes.empty()) {
-    std::string list;
-    for (const auto& t : shortOnes) list += (list.empty() ? "" : ", ") + t;
-    return std::unexpected(common::Error{
-        "terms shorter than three characters cannot be searched in this mode: " + list +
-            "; use the normal mode",
-        common::ErrorCode::ShortTerms});
+std::unexpected<common::Error> shortTermsError(const std::vector<std::string>& terms) {
+  std::string list;
+  for (const auto& t : terms) list += (list.empty() ? "" : ", ") + t;
+  return std::unexpected(common::Error{
+      "terms shorter than three characters cannot be searched in this mode: " + list +
+          "; use the normal mode",
+      common::ErrorCode::ShortTerms});
+}
+
+// Whether a line break may fall inside the word: two neighbours both of the
+// scripts that hard-wrapped text breaks anywhere.
+bool mayWrap(std::string_view word) {
+  char32_t prev = 0;
+  for (size_t i = 0; i < word.size();) {
+    const auto d = common::decodeAt(word, i);
+    if (prev && wrapsAnywhere(prev) && wrapsAnywhere(d.cp)) return true;
+    prev = d.cp;
+    i += d.len;
   }
-  return match;
+  return false;
 }
 
 }  // namespace
 
 Result<QueryPlan> planQuery(detail::Conn& c, const std::string& query, const SearchOpts& opts) {
   QueryPlan plan;
-  // Terms of three or more characters go to the full-text index; shorter
-  // CJK ones to the side index once it covers every row; other short ones
-  // are found as substrings of the rows.
-  std::vector<std::string> terms;
-  if (opts.Mode == SearchMode::Fts) {
-    auto match = ftsMatch(query);
-    if (!match) return std::unexpected(match.error());
-    plan.match = std::move(*match);
-  } else if (opts.Mode == SearchMode::Exact) {
-    if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);
-  } else {
-    terms = splitFields(query);
-  }
   std::optional<bool> bigramsReady;
   auto sideIndexReady = [&]() -> common::Status {
     if (bigramsReady) return {};
@@ -64,21 +59,54 @@ Result<QueryPlan> planQuery(detail::Conn& c, const std::string& query, const Sea
     bigramsReady = *ready;
     return {};
   };
-  for (auto& t : terms) {
-    if (common::countChars(t) >= kTrigram) {
-      if (!plan.match.empty()) plan.match += ' ';
-      plan.match += ftsPhrase(t, opts.Scope);
-      continue;
-    }
-    if (isBigramTerm(t)) {
+  // Terms of three or more characters go to the full-text index; shorter
+  // CJK ones to the side index once it covers every row; other short ones
+  // are found as substrings of the rows.
+  std::vector<std::string> terms;
+  if (opts.Mode == SearchMode::Fts) {
+    std::string match(common::trimSpace(query));
+    // The engine takes short terms silently and matches nothing with them:
+    // short CJK ones go to the side index, the others are refused.
+    if (const auto shortOnes = shortFtsTerms(match); !shortOnes.empty()) {
+      auto mixed = mixedFtsQuery(match);
+      if (!mixed) return std::unexpected(mixed.error());
       if (auto s = sideIndexReady(); !s) return std::unexpected(s.error());
-      if (*bigramsReady) {
-        if (!plan.bigramMatch.empty()) plan.bigramMatch += ' ';
-        plan.bigramMatch += bigramPhrase(t, opts.Scope);
-        continue;
-      }
+      if (!*bigramsReady) return shortTermsError(shortOnes);  // being filled after an upgrade
+      plan.mixed = std::move(*mixed);
+    } else {
+      plan.match = std::move(match);
     }
-    plan.shortTerms.push_back(std::move(t));
+  } else if (opts.Mode == SearchMode::Exact) {
+    if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);
+  } else {
+    terms = splitFields(query);
+  }
+  for (auto& t : terms) {
+    TypedTerm typed;
+    const bool trigram = common::countChars(t) >= kTrigram;
+    if (!trigram && isBigramTerm(t)) {
+      if (auto s = sideIndexReady(); !s) return std::unexpected(s.error());
+    }
+    if (trigram) {
+      typed.trigrams = ftsPhrase(t, opts.Scope);
+      if (!plan.match.empty()) plan.match += ' ';
+      plan.match += typed.trigrams;
+    } else if (isBigramTerm(t) && *bigramsReady) {
+      typed.bigrams = bigramPhrase(t, opts.Scope);
+      if (!plan.bigramMatch.empty()) plan.bigramMatch += ' ';
+      plan.bigramMatch += typed.bigrams;
+    } else {
+      typed.substring = t;
+      plan.shortTerms.push_back(t);
+    }
+    // A CJK word of the normal mode may be wrapped in a text, as an exact
+    // phrase may.
+    if (opts.Mode == SearchMode::Normal && mayWrap(t)) {
+      if (auto s = sideIndexReady(); !s) return std::unexpected(s.error());
+      plan.wrappable.push_back(buildPhraseQuery(t, opts.Scope, *bigramsReady));
+    } else {
+      plan.fixed.push_back(std::move(typed));
+    }
   }
   if (plan.empty()) return plan;
 

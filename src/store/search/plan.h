@@ -10,9 +10,18 @@
 #include "common/error.h"
 #include "store/connection.h"
 #include "store/records.h"
+#include "store/search/fts_mixed.h"
 #include "store/search/phrase.h"
 
 namespace store {
+
+// One term of the normal mode as typed, through whichever index takes it
+// (exactly one of the three is set).
+struct TypedTerm {
+  std::string trigrams;   // an FTS5 phrase over the trigram index
+  std::string bigrams;    // one over the side index of short CJK terms
+  std::string substring;  // a short term found as a substring of the rows
+};
 
 struct QueryPlan {
   // FTS5 expression over the trigram index; empty when it takes no part.
@@ -25,8 +34,17 @@ struct QueryPlan {
   std::vector<std::string> snippetTerms;
   // Exact mode: the phrase, also as hard-wrapped text has it.
   std::optional<PhraseQuery> phrase;
+  // Normal mode: the terms that may wrap between two CJK characters, each
+  // as a phrase of its own, and the other terms as typed.
+  std::vector<PhraseQuery> wrappable;
+  std::vector<TypedTerm> fixed;
+  // Full-text mode with CJK terms of one or two characters: the whole query
+  // over both indexes, in place of match.
+  std::optional<MixedFtsQuery> mixed;
 
-  bool empty() const { return match.empty() && bigramMatch.empty() && shortTerms.empty(); }
+  bool empty() const {
+    return match.empty() && bigramMatch.empty() && shortTerms.empty() && !mixed;
+  }
 };
 
 // Reads on c only to learn whether the side index covers every row. An

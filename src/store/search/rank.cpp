@@ -6,7 +6,9 @@ namespace store {
 
 void appendTypedOrder(std::string& sql, std::vector<sql::Arg>& args, const QueryPlan& plan,
                       int limit) {
-  if (!plan.match.empty()) {
+  if (plan.mixed) {
+    sql += " ORDER BY f.id LIMIT ?";  // two indexes, no common rank: as a scan finds them
+  } else if (!plan.match.empty()) {
     sql += " ORDER BY rank LIMIT ?";
   } else if (!plan.bigramMatch.empty()) {
     sql += " ORDER BY bigrams.rowid LIMIT ?";

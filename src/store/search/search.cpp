@@ -52,25 +52,47 @@ Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
   // it as typed (unranked: ranking every candidate would cost more than the
   // search).
   const size_t limit = static_cast<size_t>(effectiveLimit(opts));
-  if (!check.widens() || (plan->phrase->candidates.empty() && plan->phrase->either.empty()) ||
-      hits.size() >= limit) {
-    return hits;
-  }
+  if (hits.size() >= limit) return hits;
   std::unordered_set<int64_t> seen;
   for (const auto& h : hits) seen.insert(h.ID);
-  auto wrapped = wrappedCandidates(c, *plan, seen, opts);
-  if (!wrapped) return std::unexpected(wrapped.error());
-  if (!*wrapped) return hits;
-  auto more = sql::forEachRow(c.db(), (*wrapped)->sql, (*wrapped)->args, [&](const sql::Stmt& row) {
-    if (seen.count(row.int64(0))) return true;
-    const std::string_view content = row.text(6);
-    if (!check.phraseIn(row.text(2), content, opts.Scope)) return true;
-    Hit h = hitFromRow(row, opts.WithContent);
-    h.Snippet = check.snippet(content);
-    hits.push_back(std::move(h));
-    return hits.size() < limit;
-  });
-  if (!more) return std::unexpected(more.error());
+  if (check.widens()) {
+    if (plan->phrase->candidates.empty() && plan->phrase->either.empty()) return hits;
+    auto wrapped = wrappedCandidates(c, *plan->phrase, plan->match, seen, opts);
+    if (!wrapped) return std::unexpected(wrapped.error());
+    if (!*wrapped) return hits;
+    auto more = sql::forEachRow(c.db(), (*wrapped)->sql, (*wrapped)->args, [&](const sql::Stmt& row) {
+      if (seen.count(row.int64(0))) return true;
+      const std::string_view content = row.text(6);
+      if (!check.phraseIn(row.text(2), content, opts.Scope)) return true;
+      Hit h = hitFromRow(row, opts.WithContent);
+      h.Snippet = check.snippet(content);
+      hits.push_back(std::move(h));
+      return hits.size() < limit;
+    });
+    if (!more) return std::unexpected(more.error());
+    return hits;
+  }
+  // The normal mode: the files where some CJK word is wrapped. Each such
+  // word narrows by its own wrapped forms; the words that cannot wrap as
+  // typed; every word that may wrap is then checked in the text.
+  for (const PhraseQuery& word : plan->wrappable) {
+    if (hits.size() >= limit) break;
+    if (word.candidates.empty() && word.either.empty()) continue;  // the indexes cannot narrow it
+    auto wrapped = wrappedCandidates(c, word, std::string(), seen, opts);
+    if (!wrapped) return std::unexpected(wrapped.error());
+    if (!*wrapped) continue;
+    addTypedTerms(**wrapped, plan->fixed, opts.Scope);
+    auto more = sql::forEachRow(c.db(), (*wrapped)->sql, (*wrapped)->args, [&](const sql::Stmt& row) {
+      if (!seen.insert(row.int64(0)).second) return true;
+      const std::string_view content = row.text(6);
+      if (!check.wrappableIn(row.text(2), content, opts.Scope)) return true;
+      Hit h = hitFromRow(row, opts.WithContent);
+      h.Snippet = check.wrappedSnippet(content);
+      hits.push_back(std::move(h));
+      return hits.size() < limit;
+    });
+    if (!more) return std::unexpected(more.error());
+  }
   return hits;
 }
 

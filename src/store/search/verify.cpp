@@ -8,6 +8,29 @@ namespace store {
 
 TextCheck::TextCheck(const QueryPlan& plan) : plan_(plan) {
   if (plan.phrase) phraseRe_ = CompileRegex(plan.phrase->pattern, nullptr);
+  for (const auto& w : plan.wrappable) wordRes_.push_back(CompileRegex(w.pattern, nullptr));
+}
+
+bool TextCheck::wrappableIn(std::string_view name, std::string_view content, SearchScope scope) const {
+  auto has = [](std::string_view text, const RE2& re) {
+    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re);
+  };
+  for (const auto& re : wordRes_) {
+    if (!re) return false;
+    if (!(inName(scope) && has(name, *re)) && !(inContent(scope) && has(content, *re))) return false;
+  }
+  return true;
+}
+
+std::string TextCheck::wrappedSnippet(std::string_view content) const {
+  re2::StringPiece m;
+  for (const auto& re : wordRes_) {
+    if (re && re->Match(content, 0, content.size(), RE2::UNANCHORED, &m, 1)) {
+      const auto start = static_cast<size_t>(m.data() - content.data());
+      return snippetAround(content, start, start + m.size());
+    }
+  }
+  return makeSnippet(content, plan_.snippetTerms);
 }
 
 std::string TextCheck::snippet(std::string_view content) const {

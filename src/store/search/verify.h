@@ -31,9 +31,15 @@ class TextCheck {
   // Whether the phrase is in the name or the text, where scope looks.
   bool phraseIn(std::string_view name, std::string_view content, SearchScope scope) const;
 
+  // Normal mode: whether every word that may wrap is in the name or the
+  // text, as typed or wrapped; and the snippet around the first of them.
+  bool wrappableIn(std::string_view name, std::string_view content, SearchScope scope) const;
+  std::string wrappedSnippet(std::string_view content) const;
+
  private:
   const QueryPlan& plan_;
   std::unique_ptr<RE2> phraseRe_;  // null without a phrase
+  std::vector<std::unique_ptr<RE2>> wordRes_;  // one per word of plan_.wrappable
 };
 
 // The snippet around the first match of re in the name or the text of a

@@ -1,0 +1,205 @@
+#include "common/fold.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "common/utf8.h"
+
+namespace common {
+namespace {
+
+// NFKC, or null when ICU cannot give it (then nothing is normalized).
+const icu::Normalizer2* nfkc() {
+  static const icu::Normalizer2* n = [] {
+    UErrorCode e = U_ZERO_ERROR;
+    const icu::Normalizer2* p = icu::Normalizer2::getNFKCInstance(e);
+    return U_SUCCESS(e) ? p : nullptr;
+  }();
+  return n;
+}
+
+// Traditional to simplified, one Han character to one: ICU's transform run
+// once over every character of the Han blocks, each on a line of its own.
+// Built on first use, read-only afterwards.
+const std::unordered_map<char32_t, char32_t>& simplifiedOf() {
+  static const std::unordered_map<char32_t, char32_t> table = [] {
+    std::unordered_map<char32_t, char32_t> out;
+    UErrorCode e = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(
+        icu::Transliterator::createInstance("Traditional-Simplified", UTRANS_FORWARD, e));
+    if (U_FAILURE(e) || !t) return out;
+    const std::pair<char32_t, char32_t> blocks[] = {
+        {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0x20000, 0x2A6DF}, {0x2A700, 0x2EBEF}};
+    for (const auto& [first, last] : blocks) {
+      icu::UnicodeString all;
+      for (char32_t c = first; c <= last; ++c) {
+        all.append(static_cast<UChar32>(c));
+        all.append(static_cast<UChar>(u'\n'));
+      }
+      t->transliterate(all);
+      char32_t c = first;
+      int32_t i = 0;
+      while (i < all.length() && c <= last) {
+        const int32_t end = all.indexOf(static_cast<UChar>(u'\n'), i);
+        if (end < 0) break;
+        // One character in, one out: anything else is left as it is.
+        if (all.countChar32(i, end - i) == 1) {
+          const auto mapped = static_cast<char32_t>(all.char32At(i));
+          if (mapped != c) out.emplace(c, mapped);
+        }
+        i = end + 1;
+        ++c;
+      }
+    }
+    return out;
+  }();
+  return table;
+}
+
+// Typographic apostrophes and quotes as ASCII; other characters as they are.
+char32_t plainQuote(char32_t c) {
+  switch (c) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x2035:
+      return '\'';
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x2036:
+      return '"';
+    default:
+      return c;
+  }
+}
+
+bool ignorable(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+}
+
+class Folder {
+ public:
+  Folder(std::string_view s, bool keepOrigin) : s_(s), keep_(keepOrigin) {
+    out_.text.reserve(s.size());
+    if (keep_) out_.origin.reserve(s.size() + 1);
+  }
+
+  FoldedText run() {
+    const icu::Normalizer2* n = nfkc();
+    size_t segIn = 0, segOut = 0;  // where the last character with a boundary before it began
+    for (size_t i = 0; i < s_.size();) {
+      const auto b = static_cast<unsigned char>(s_[i]);
+      if (b < 0x80) {
+        segIn = i;
+        segOut = out_.text.size();
+        put(static_cast<char>(b), i);
+        ++i;
+        continue;
+      }
+      const Decoded d = decodeAt(s_, i);
+      if (!d.valid) {
+        segIn = i;
+        segOut = out_.text.size();
+        put(static_cast<char>(b), i);  // kept as it is
+        ++i;
+        continue;
+      }
+      const char32_t c = d.cp;
+      if (ignorable(c)) {
+        changed_ = true;
+        i += d.len;
+        continue;
+      }
+      if (!n || n->isInert(static_cast<UChar32>(c))) {
+        segIn = i;
+        segOut = out_.text.size();
+        putChar(c, i, d.len);
+        i += d.len;
+        continue;
+      }
+      // Normalized together: from the last boundary (a mark joins the
+      // character before it) up to the next one.
+      const bool boundary = n->hasBoundaryBefore(static_cast<UChar32>(c)) != 0;
+      if (boundary) {
+        segIn = i;
+        segOut = out_.text.size();
+      }
+      size_t j = i + d.len;
+      while (j < s_.size()) {
+        const Decoded e = decodeAt(s_, j);
+        if (!e.valid || n->hasBoundaryBefore(static_cast<UChar32>(e.cp))) break;
+        j += e.len;
+      }
+      normalizeSegment(*n, segIn, segOut, j);
+      i = j;
+    }
+    if (!changed_) return {std::string(s_), {}};
+    if (keep_) out_.origin.push_back(static_cast<uint32_t>(s_.size()));
+    return std::move(out_);
+  }
+
+ private:
+  void put(char byte, size_t from) {
+    out_.text += byte;
+    if (keep_) out_.origin.push_back(static_cast<uint32_t>(from));
+  }
+
+  // One character after normalization: quotes, then simplified Han.
+  void putChar(char32_t c, size_t from, size_t inLen) {
+    char32_t mapped = plainQuote(c);
+    if (mapped == c && c >= 0x3400) {
+      const auto& table = simplifiedOf();
+      if (auto it = table.find(c); it != table.end()) mapped = it->second;
+    }
+    const size_t before = out_.text.size();
+    appendUtf8(out_.text, mapped);
+    if (mapped != c || out_.text.size() - before != inLen) changed_ = true;
+    if (keep_) out_.origin.insert(out_.origin.end(), out_.text.size() - before, static_cast<uint32_t>(from));
+  }
+
+  void normalizeSegment(const icu::Normalizer2& n, size_t segIn, size_t segOut, size_t end) {
+    const std::string_view in = s_.substr(segIn, end - segIn);
+    std::string normalized;
+    icu::StringByteSink<std::string> sink(&normalized);
+    UErrorCode e = U_ZERO_ERROR;
+    n.normalizeUTF8(0, icu::StringPiece(in.data(), static_cast<int32_t>(in.size())), sink, nullptr, e);
+    if (U_FAILURE(e)) normalized.assign(in);
+    if (normalized != in) changed_ = true;
+    out_.text.resize(segOut);
+    if (keep_) out_.origin.resize(segOut);
+    for (size_t k = 0; k < normalized.size();) {
+      const Decoded d = decodeAt(normalized, k);
+      if (!ignorable(d.cp)) putChar(d.cp, segIn, d.len);
+      k += d.len;
+    }
+  }
+
+  std::string_view s_;
+  bool keep_;
+  FoldedText out_;
+  bool changed_ = false;
+};
+
+bool allAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FoldedText foldWithOrigin(std::string_view s) {
+  if (allAscii(s)) return {std::string(s), {}};
+  return Folder(s, true).run();
+}
+
+std::string foldText(std::string_view s) {
+  if (allAscii(s)) return std::string(s);
+  return Folder(s, false).run().text;
+}
+
+bool foldsToItself(std::string_view s) { return allAscii(s) || foldText(s) == s; }
+
+}  // namespace common
