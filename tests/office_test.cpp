@@ -224,15 +224,19 @@ TEST(OfficeText, SlidesAndChaptersInDirectoryOrder) {
   ASSERT_TRUE(p) << p.error().message;
   EXPECT_EQ(*p, "Two\nNote\nOne\nUno");
 
+  std::string zh100;
+  for (int i = 0; i < 100; ++i) zh100 += "中";
   std::string epub = dir.file("b.epub");
   writeZip(epub, {{"OEBPS/chapter2.xhtml", "<html><body><p>第二章</p>\n<p>a&amp;b</p></body></html>"},
                   {"OEBPS/chapter1.XHTML", "<html><body><p>第一章</p></body></html>"},
                   {"OEBPS/style.css", "p { color: red }"},
                   {"OEBPS/empty.htm", "<html><body> </body></html>"},
-                  {"OEBPS/gbk.html", std::string("<p>\xD6\xD0\xCE\xC4</p>")}});
+                  {"OEBPS/gbk.html", std::string("<p>\xD6\xD0\xCE\xC4</p>")},
+                  {"OEBPS/latin.html", std::string("<p>caf\xE9 M\xFCller</p>")},
+                  {"OEBPS/damaged.html", "<p>" + zh100 + "\xFF</p>"}});
   auto e = extract::epubText(epub);
   ASSERT_TRUE(e) << e.error().message;
-  EXPECT_EQ(*e, "第二章 a&b\n第一章\n中文");
+  EXPECT_EQ(*e, "第二章 a&b\n第一章\n中文\ncafé Müller\n" + zh100 + "\uFFFD");
 }
 
 TEST(OfficeText, BrokenPackagesGiveErrorsOrTheStringsPass) {
