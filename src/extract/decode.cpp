@@ -226,6 +226,7 @@ struct Shape {
   size_t high = 0;      // bytes above 0x7F
   size_t lone = 0;      // of them, those with ASCII or nothing on both sides
   size_t longestRun = 0;  // the most of them in a row
+  size_t plain = 0;     // ASCII letters, digits, blanks and common punctuation
   size_t pairs = 0;     // two-byte GB18030 characters
   size_t gb2312 = 0;    // of them, those in the rows of GB2312 (both bytes 0xA1-0xFE)
   size_t notBig5 = 0;   // of them, those no Big5 character has: GBK's additions
@@ -240,8 +241,10 @@ Shape shapeOf(std::string_view s, bool cut) {
   auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   size_t run = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (at(i) < 0x80) {
+    if (const unsigned char c = at(i); c < 0x80) {
       run = 0;
+      const bool alnum = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+      if (alnum || (c != 0 && std::strchr(" \t\r\n.,;:'\"-()!?/", c) != nullptr)) ++sh.plain;
       continue;
     }
     ++sh.high;
@@ -358,6 +361,13 @@ Charset sampleCharset(std::string_view s) {
   // more ado.
   const bool western = lone || sh.longestRun <= 2;
   if (!western && (sh.gb2312 == sh.pairs || sh.notBig5 > 0)) return Charset::Gb18030;
+  // Western text is words: a few accented letters among ASCII letters,
+  // digits, blanks and common punctuation. Not so the bytes between the
+  // controls of a binary file, which the strings pass decodes in their
+  // thousands and the detector would take a while over.
+  if (western && (sh.high * 4 > s.size() || sh.plain * 10 < (s.size() - sh.high) * 9)) {
+    return Charset::Gb18030;
+  }
   // The detector rates ten Chinese characters or fewer low whatever their
   // charset, so a short text stays GB18030 unless it looks Western and the
   // detector agrees.

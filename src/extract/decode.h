@@ -38,6 +38,8 @@ inline constexpr size_t kUtf8GoodPerBad = 4;
 //   GB18030, damaged;
 // - runs of Chinese characters all in the rows of GB2312, or with one that
 //   Big5 lacks: GB18030;
+// - accented letters (one or two in a row) in bytes that are not mostly
+//   words, as between the controls of a binary file: GB18030;
 // - else the charset detector decides: Big5 if it is sure of it and the
 //   bytes read as Big5; Windows-1252 if it rates that above GB18030 and
 //   either is sure or the bytes mostly stand alone; else GB18030.
