@@ -86,7 +86,7 @@ TEST(Fold, EachFormToItsPlainOne) {
            Case{"软件测试", "软件测试"},
            Case{"財務報表 ＰＤＦ", "财务报表 PDF"},
            Case{"Straße", "Straße"},                      // case is left alone
-           Case{"bad\xFFbyte", "bad\xFFbyte"},           // invalid bytes kept
+           Case{"bad\xFF" "byte", "bad\xFF" "byte"},     // invalid bytes kept
            Case{"", ""},
        }) {
     EXPECT_EQ(common::foldText(c.in), c.folded) << c.in;

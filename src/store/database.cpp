@@ -13,6 +13,7 @@
 #include "common/strfmt.h"
 #include "common/utf8.h"
 #include "store/bigram.h"
+#include "store/fold_tokenizer.h"
 #include "store/sqlite.h"
 
 namespace store {
@@ -139,7 +140,8 @@ void addFunctions(sqlite3* db) {
 // The functions and the tokenizer every connection of the store needs.
 common::Status prepareConnection(sqlite3* db) {
   addFunctions(db);
-  return registerBigramTokenizer(db);
+  if (auto s = registerBigramTokenizer(db); !s) return s;
+  return registerFoldTokenizer(db);
 }
 
 bool damagedCode(sqlite3* db) {
