@@ -311,6 +311,7 @@ TEST(Cli, IndexWatchAppliesChangesAndEndsCleanlyOnSigterm) {
 
   sqlite3* h = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  ASSERT_TRUE(store::registerBigramTokenizer(h) && store::registerFoldTokenizer(h));
   std::string integrity;
   sqlite3_exec(
       h, "PRAGMA integrity_check",

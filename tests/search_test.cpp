@@ -288,6 +288,58 @@ TEST_F(SearchTest, HitsWithoutContentKeepSnippetsAndLoadByID) {
   EXPECT_EQ(missing.error().message, "content: no file with id 987654");
 }
 
+// Query and text match under folding in every mode but regex, and the
+// snippet shows the document's own characters.
+TEST(Folding, EachFormFoundFromTheOther) {
+  testutil::TempDir dir;
+  auto st = store::Store::Open(dir.file("index.db"));
+  ASSERT_TRUE(st);
+  testutil::seed(**st, {
+      {"/f/width.txt", "订单编号 ＡＢＣ１２３ 已发货"},
+      {"/f/ascii.txt", "order ABC123 shipped"},
+      {"/f/trad.txt", "本公司軟件測試報告如下"},
+      {"/f/lig.txt", "the \uFB01nance team"},
+      {"/f/nfd.txt", "cafe\u0301 au lait"},
+      {"/f/soft.txt", "soft\u00ADware update"},
+      {"/f/quote.txt", "it\u2019s done"},
+  });
+  auto run = [&](const std::string& q, store::SearchMode m) {
+    store::SearchOpts o;
+    o.Mode = m;
+    auto r = (*st)->Search(q, o);
+    EXPECT_TRUE(r) << q << ": " << (r ? "" : r.error().message);
+    std::vector<std::string> out;
+    if (r) {
+      for (auto& h : *r) out.push_back(h.Path + "|" + h.Snippet);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  using M = store::SearchMode;
+  struct Case {
+    std::string query;
+    M mode;
+    V want;
+  };
+  const std::vector<Case> cases = {
+      {"ABC123", M::Normal, {"/f/ascii.txt|order [ABC123] shipped", "/f/width.txt|订单编号 [ＡＢＣ１２３] 已发货"}},
+      {"ＡＢＣ１２３", M::Normal, {"/f/ascii.txt|order [ABC123] shipped", "/f/width.txt|订单编号 [ＡＢＣ１２３] 已发货"}},
+      {"软件测试", M::Normal, {"/f/trad.txt|本公司[軟件測試]報告如下"}},
+      {"软件", M::Normal, {"/f/trad.txt|本公司[軟件]測試報告如下"}},
+      {"軟件測試報告", M::Exact, {"/f/trad.txt|本公司[軟件測試報告]如下"}},
+      {"finance team", M::Exact, {"/f/lig.txt|the [\uFB01nance team]"}},
+      {"café", M::Normal, {"/f/nfd.txt|[cafe\u0301] au lait"}},
+      {"software", M::Normal, {"/f/soft.txt|[soft\u00ADware] update"}},
+      {"it's", M::Normal, {"/f/quote.txt|[it\u2019s] done"}},
+      {"\"软件测试\" OR finance", M::Fts, {"/f/lig.txt|the [\uFB01nance] team", "/f/trad.txt|本公司軟件測試報告如下..."}},
+      // The pattern runs on the texts as they are; only its lookup folds.
+      {"軟件測試", M::Regex, {"/f/trad.txt|本公司[軟件測試]報告如下"}},
+      {"软件测试", M::Regex, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.query, c.mode), c.want) << c.query;
+}
+
 // Short CJK terms in the query syntax give what the scan gives: each
 // query's hits are the set the normal mode's scan-equal answers make.
 TEST_F(ShortTermEquality, FullTextSyntaxWithShortTermsAsTheScan) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/bigram.h"
+#include "store/fold_tokenizer.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 #include "store/writer.h"
@@ -41,6 +42,7 @@ inline common::Result<int64_t> queryInt(const std::string& dbPath, const std::st
   sqlite3* db = nullptr;
   sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   (void)store::registerBigramTokenizer(db);  // to read the side index
+  (void)store::registerFoldTokenizer(db);    // and the folding tables
   common::Result<int64_t> out = -1;
   {
     auto st = store::sql::Stmt::prepare(db, sql);

@@ -59,7 +59,7 @@ TEST(Store, OpenCreatesSchemaOnceAndReopensUnchanged) {
             "size INTEGER NOT NULL,\ncontent TEXT NOT NULL DEFAULT ''\n)");
   EXPECT_EQ(first[1],
             "fts:CREATE VIRTUAL TABLE fts USING fts5(\nname, content, content=files, "
-            "content_rowid=id, tokenize='trigram'\n)");
+            "content_rowid=id, tokenize='fold trigram'\n)");
   EXPECT_EQ(first[2], "vecs:CREATE TABLE vecs(\nfile_id INTEGER PRIMARY KEY,\nvec BLOB NOT NULL\n)");
   EXPECT_EQ(first[3], "wal");
   { auto s = openIn(dir); ASSERT_TRUE(s); EXPECT_EQ(*s->Count(), 0); }

@@ -86,6 +86,7 @@ class PathsTest : public testutil::StoreFixture {
               0);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(db_.file("index.db").c_str(), &db), SQLITE_OK);
+    ASSERT_TRUE(store::registerBigramTokenizer(db) && store::registerFoldTokenizer(db));
     EXPECT_EQ(sqlite3_exec(db, "INSERT INTO fts(fts) VALUES('integrity-check')", nullptr, nullptr,
                            nullptr),
               SQLITE_OK)

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "common/fold.h"
 #include "common/strfmt.h"
 #include "common/utf8.h"
 #include "store/bigram.h"
@@ -33,8 +34,11 @@ constexpr const char* kSchema[] = {
     "size INTEGER NOT NULL,\n"
     "content TEXT NOT NULL DEFAULT ''\n"
     ")",
+    // Folded (width, compatibility forms, quotes, traditional characters)
+    // before the trigrams are cut; indexes made before folding keep their
+    // plain 'trigram' table.
     "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(\n"
-    "name, content, content=files, content_rowid=id, tokenize='trigram'\n"
+    "name, content, content=files, content_rowid=id, tokenize='fold trigram'\n"
     ")",
     "CREATE TABLE IF NOT EXISTS vecs(\n"
     "file_id INTEGER PRIMARY KEY,\n"
@@ -47,10 +51,11 @@ constexpr const char* kSchema[] = {
 // highest row id it covers; rows above it are filled in batches by the
 // next run, and short terms are searched by scanning until it is complete
 // (kBigramsComplete). A new, empty index is complete from the start.
+// The side index folds as the trigram index of the same file does.
 constexpr const char* kBigramSchema =
     "BEGIN IMMEDIATE;"
     "CREATE VIRTUAL TABLE IF NOT EXISTS bigrams USING fts5(\n"
-    "name, content, content=files, content_rowid=id, tokenize='bigram', detail=column, columnsize=0\n"
+    "name, content, content=files, content_rowid=id, tokenize='%s', detail=column, columnsize=0\n"
     ");"
     "CREATE TABLE IF NOT EXISTS bigram_fill(upto INTEGER NOT NULL);"
     "INSERT INTO bigram_fill(upto) SELECT CASE WHEN EXISTS(SELECT 1 FROM files) THEN 0 "
@@ -130,8 +135,9 @@ void addFunctions(sqlite3* db) {
           sqlite3_result_null(ctx);
           return;
         }
-        std::string folded = common::lowerText(
-            std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
+        // As the folded indexes see a text, in lower case.
+        std::string folded = common::lowerText(common::foldText(
+            std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[0])))));
         sqlite3_result_text64(ctx, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
       },
       nullptr, nullptr, nullptr);
@@ -147,6 +153,22 @@ common::Status prepareConnection(sqlite3* db) {
 bool damagedCode(sqlite3* db) {
   const int rc = sqlite3_errcode(db) & 0xff;
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+// Whether the trigram table folds its texts (indexes made before folding do not).
+bool ftsFolded(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name='fts'", -1, &raw, nullptr) !=
+      SQLITE_OK) {
+    return false;
+  }
+  bool folded = false;
+  if (sqlite3_step(raw) == SQLITE_ROW) {
+    const auto* sqlText = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    folded = sqlText && std::strstr(sqlText, "'fold trigram'") != nullptr;
+  }
+  sqlite3_finalize(raw);
+  return folded;
 }
 
 // Every table the schema makes; an index holding all of them needs no
@@ -308,7 +330,9 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
     for (const char* stmt : kSchema) {
       if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
     }
-    if (auto s = sql::exec(db, kBigramSchema); !s) {
+    const std::string bigrams =
+        common::strfmt(kBigramSchema, ftsFolded(db) ? "fold bigram" : "bigram");
+    if (auto s = sql::exec(db, bigrams.c_str()); !s) {
       (void)sql::exec(db, "ROLLBACK");
       return failInit(s.error());
     }

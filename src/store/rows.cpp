@@ -190,6 +190,17 @@ Result<int64_t> fillBigramsBatch(Conn& c, int64_t rows) {
   return count;
 }
 
+Result<bool> indexFolded(Conn& c) {
+  bool folded = false;
+  auto s = sql::forEachRow(c.db(), "SELECT sql FROM sqlite_master WHERE name='fts'", {},
+                           [&](const sql::Stmt& r) {
+                             folded = r.text(0).find("'fold trigram'") != std::string_view::npos;
+                             return false;
+                           });
+  if (!s) return std::unexpected(s.error());
+  return folded;
+}
+
 Result<bool> bigramsComplete(Conn& c) {
   // An index opened read-only may predate the side index.
   bool exists = false;

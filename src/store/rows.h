@@ -35,6 +35,10 @@ common::Result<int64_t> fillBigramsBatch(Conn& c, int64_t rows);
 // Whether short terms can be answered from the side index.
 common::Result<bool> bigramsComplete(Conn& c);
 
+// Whether the index folds its texts (common/fold.h) before tokenizing:
+// queries are folded alike. Indexes made before folding do not.
+common::Result<bool> indexFolded(Conn& c);
+
 // Stores the encoded meaning vectors of one file.
 common::Status storeVecBlob(Conn& c, int64_t id, const std::string& blob);
 

@@ -27,10 +27,11 @@ const char* const kSelectBigrams =
 // A substring condition for a short term, case folded like the trigram
 // index. Terms with no cased letters need no folding of the column.
 void addShortTerm(std::string& sql, std::vector<sql::Arg>& args, const std::string& term,
-                  SearchScope scope) {
+                  SearchScope scope, bool foldAll) {
   const std::string folded = common::lowerText(term);
-  // Only letters of the cased scripts need the column folded.
-  bool cased = false;
+  // Only letters of the cased scripts need the column folded, unless the
+  // index folds every text (any text may then hold a form that folds).
+  bool cased = foldAll;
   for (size_t i = 0; i < folded.size(); i += common::decodeAt(folded, i).len) {
     const char32_t c = common::decodeAt(folded, i).cp;
     cased = cased || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c < 0x530) ||
@@ -74,13 +75,14 @@ CandidateQuery typedCandidates(const QueryPlan& plan, const SearchOpts& opts) {
   } else {
     q.sql = kSelectFiles;
   }
-  for (const auto& t : plan.shortTerms) addShortTerm(q.sql, q.args, t, opts.Scope);
+  for (const auto& t : plan.shortTerms) addShortTerm(q.sql, q.args, t, opts.Scope, plan.folded);
   addFilters(q.sql, q.args, opts);
   appendTypedOrder(q.sql, q.args, plan, effectiveLimit(opts));
   return q;
 }
 
-void addTypedTerms(CandidateQuery& q, const std::vector<TypedTerm>& terms, SearchScope scope) {
+void addTypedTerms(CandidateQuery& q, const std::vector<TypedTerm>& terms, SearchScope scope,
+                   bool folded) {
   for (const auto& t : terms) {
     if (!t.trigrams.empty()) {
       q.sql += " AND f.id IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
@@ -89,7 +91,7 @@ void addTypedTerms(CandidateQuery& q, const std::vector<TypedTerm>& terms, Searc
       q.sql += " AND f.id IN (SELECT rowid FROM bigrams WHERE bigrams MATCH ?)";
       q.args.emplace_back(t.bigrams);
     } else if (!t.substring.empty()) {
-      addShortTerm(q.sql, q.args, t.substring, scope);
+      addShortTerm(q.sql, q.args, t.substring, scope, folded);
     }
   }
 }
@@ -157,11 +159,11 @@ common::Result<std::optional<CandidateQuery>> wrappedCandidates(
   return q;
 }
 
-CandidateQuery regexCandidates(const std::string& query, const SearchOpts& opts) {
+CandidateQuery regexCandidates(const std::string& query, const SearchOpts& opts, bool folded) {
   CandidateQuery q{kSelectFiles, {}};
   // Through the trigram index when the pattern has literals; in row id
   // order either way.
-  const std::string narrow = RegexPrefilter(query, opts.Scope);
+  const std::string narrow = RegexPrefilter(query, opts.Scope, folded);
   if (!narrow.empty()) {
     q.sql += " AND f.id IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
     q.args.emplace_back(narrow);

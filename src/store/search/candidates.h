@@ -37,11 +37,15 @@ common::Result<std::optional<CandidateQuery>> wrappedCandidates(
     const std::unordered_set<int64_t>& seen, const SearchOpts& opts);
 
 // Appends the conditions of terms as typed to a candidate query.
-void addTypedTerms(CandidateQuery& q, const std::vector<TypedTerm>& terms, SearchScope scope);
+// folded: the index folds its texts, and the terms are folded.
+void addTypedTerms(CandidateQuery& q, const std::vector<TypedTerm>& terms, SearchScope scope,
+                   bool folded);
 
 // The rows a regular expression may match, in row id order so that the
 // limit keeps the same rows as a scan of every row.
-CandidateQuery regexCandidates(const std::string& query, const SearchOpts& opts);
+// folded: the index folds its texts (the pattern's literals are folded to
+// look it up; the pattern itself runs on the texts as they are).
+CandidateQuery regexCandidates(const std::string& query, const SearchOpts& opts, bool folded);
 
 // The files with meaning vectors: id and vector blob.
 CandidateQuery vectorCandidates(const SearchOpts& opts);

@@ -1,5 +1,6 @@
 #include "store/search/plan.h"
 
+#include "common/fold.h"
 #include "common/utf8.h"
 #include "store/bigram.h"
 #include "store/rows.h"
@@ -49,8 +50,13 @@ bool mayWrap(std::string_view word) {
 
 }  // namespace
 
-Result<QueryPlan> planQuery(detail::Conn& c, const std::string& query, const SearchOpts& opts) {
+Result<QueryPlan> planQuery(detail::Conn& c, const std::string& asTyped, const SearchOpts& opts) {
   QueryPlan plan;
+  auto folded = detail::indexFolded(c);
+  if (!folded) return std::unexpected(folded.error());
+  plan.folded = *folded;
+  // The query as the index holds texts.
+  const std::string query = plan.folded ? common::foldText(asTyped) : asTyped;
   std::optional<bool> bigramsReady;
   auto sideIndexReady = [&]() -> common::Status {
     if (bigramsReady) return {};

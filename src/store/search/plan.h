@@ -41,6 +41,9 @@ struct QueryPlan {
   // Full-text mode with CJK terms of one or two characters: the whole query
   // over both indexes, in place of match.
   std::optional<MixedFtsQuery> mixed;
+  // The index folds its texts: the terms above are folded, and texts are
+  // folded before they are checked against them.
+  bool folded = false;
 
   bool empty() const {
     return match.empty() && bigramMatch.empty() && shortTerms.empty() && !mixed;

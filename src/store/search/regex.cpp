@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/fold.h"
 #include "common/utf8.h"
 #include "store/bigram.h"
 #include "store/search/query_sql.h"
@@ -44,7 +45,7 @@ std::unique_ptr<RE2> CompileRegex(const std::string& query, std::string* error) 
 
 // Narrowing through the trigram index: RE2's prefilter gives the literal
 // strings some of which any match must contain.
-std::string RegexPrefilter(const std::string& query, SearchScope scope) {
+std::string RegexPrefilter(const std::string& query, SearchScope scope, bool folded) {
   re2::FilteredRE2 filter(3);
   RE2::Options ro;
   ro.set_log_errors(false);
@@ -83,7 +84,9 @@ std::string RegexPrefilter(const std::string& query, SearchScope scope) {
   std::string expr;
   for (int a : chosen) {
     if (!expr.empty()) expr += required.empty() ? " OR " : " AND ";
-    expr += ftsPhrase(atoms[static_cast<size_t>(a)], scope);
+    const std::string& atom = atoms[static_cast<size_t>(a)];
+    // CJK literals fold one character to one (traditional to simplified).
+    expr += ftsPhrase(folded ? common::foldText(atom) : atom, scope);
   }
   return expr;
 }

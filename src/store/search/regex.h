@@ -19,6 +19,6 @@ std::unique_ptr<RE2> CompileRegex(const std::string& query, std::string* error =
 // An FTS5 expression over the trigram index that every row the pattern
 // matches in scope also matches (a superset, never fewer rows); empty
 // when the pattern has no literal of three or more characters to use.
-std::string RegexPrefilter(const std::string& query, SearchScope scope);
+std::string RegexPrefilter(const std::string& query, SearchScope scope, bool folded = false);
 
 }  // namespace store

@@ -1,5 +1,6 @@
 #include "store/search/regex_search.h"
 
+#include "store/rows.h"
 #include "store/search/candidates.h"
 #include "store/search/query_sql.h"
 #include "store/search/regex.h"
@@ -12,7 +13,9 @@ common::Result<std::vector<Hit>> RegexSearch(detail::Conn& c, const std::string&
   std::string why;
   const auto re = CompileRegex(query, &why);
   if (!re) return common::fail("error parsing regexp: " + why, common::ErrorCode::BadQuery);
-  const CandidateQuery q = regexCandidates(query, opts);
+  const auto folded = detail::indexFolded(c);
+  if (!folded) return std::unexpected(folded.error());
+  const CandidateQuery q = regexCandidates(query, opts, *folded);
   const size_t limit = static_cast<size_t>(effectiveLimit(opts));
 
   std::vector<Hit> hits;

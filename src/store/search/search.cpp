@@ -81,7 +81,7 @@ Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
     auto wrapped = wrappedCandidates(c, word, std::string(), seen, opts);
     if (!wrapped) return std::unexpected(wrapped.error());
     if (!*wrapped) continue;
-    addTypedTerms(**wrapped, plan->fixed, opts.Scope);
+    addTypedTerms(**wrapped, plan->fixed, opts.Scope, plan->folded);
     auto more = sql::forEachRow(c.db(), (*wrapped)->sql, (*wrapped)->args, [&](const sql::Stmt& row) {
       if (!seen.insert(row.int64(0)).second) return true;
       const std::string_view content = row.text(6);

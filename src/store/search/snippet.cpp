@@ -1,7 +1,10 @@
 #include "store/search/snippet.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "common/fold.h"
 #include "common/utf8.h"
 
 namespace store {
@@ -40,11 +43,9 @@ std::string framed(std::string_view s, const std::vector<size_t>& st, size_t b, 
   return common::collapseSpace(out);
 }
 
-}  // namespace
-
-std::string makeSnippet(std::string_view text, const std::vector<std::string>& terms) {
-  if (text.size() > kSnippetWindow) text = text.substr(0, kSnippetWindow);
-  const std::vector<size_t> st = charStarts(text);
+// The character index and length of the first term that occurs.
+std::optional<std::pair<size_t, size_t>> firstTerm(std::string_view text, const std::vector<size_t>& st,
+                                                   const std::vector<std::string>& terms) {
   const size_t total = st.size() - 1;
 
   // Lower-case character by character so that character positions agree.
@@ -61,10 +62,32 @@ std::string makeSnippet(std::string_view text, const std::vector<std::string>& t
     }
     auto it = std::search(lower.begin(), lower.end(), t.begin(), t.end());
     if (it == lower.end()) continue;
-    return framed(text, st, static_cast<size_t>(it - lower.begin()), t.size());
+    return std::make_pair(static_cast<size_t>(it - lower.begin()), t.size());
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string makeSnippet(std::string_view text, const std::vector<std::string>& terms, bool folded) {
+  if (text.size() > kSnippetWindow) text = text.substr(0, kSnippetWindow);
+  if (folded) {
+    const common::FoldedText f = common::foldWithOrigin(text);
+    if (!f.origin.empty()) {
+      const std::vector<size_t> st = charStarts(f.text);
+      if (auto at = firstTerm(f.text, st, terms)) {
+        return snippetAround(text, f.originOf(st[at->first]), f.originOf(st[at->first + at->second]));
+      }
+      const size_t total = charStarts(text).size() - 1;
+      return common::collapseSpace(charsRange(text, charStarts(text), 0, std::min(total, kHeadChars))) + "...";
+    }
+  }
+  const std::vector<size_t> st = charStarts(text);
+  const size_t total = st.size() - 1;
+  if (auto at = firstTerm(text, st, terms)) return framed(text, st, at->first, at->second);
   return common::collapseSpace(charsRange(text, st, 0, std::min(total, kHeadChars))) + "...";
 }
+
 
 std::string snippetAround(std::string_view text, size_t start, size_t end) {
   // Context is taken by characters on each side of the match only.

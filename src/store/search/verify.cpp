@@ -1,5 +1,7 @@
 #include "store/search/verify.h"
 
+#include "common/fold.h"
+
 #include "store/search/query_sql.h"
 #include "store/search/regex.h"
 #include "store/search/snippet.h"
@@ -11,41 +13,59 @@ TextCheck::TextCheck(const QueryPlan& plan) : plan_(plan) {
   for (const auto& w : plan.wrappable) wordRes_.push_back(CompileRegex(w.pattern, nullptr));
 }
 
+// The text as the plan's patterns see it: folded when the index folds.
+std::string_view TextCheck::seen(std::string_view text, std::string& keep) const {
+  if (!plan_.folded) return text;
+  keep = common::foldText(text);
+  return keep;
+}
+
+// The snippet around the first match of re, on the text's own characters.
+std::optional<std::string> TextCheck::snippetOf(const RE2& re, std::string_view content) const {
+  const common::FoldedText f =
+      plan_.folded ? common::foldWithOrigin(content) : common::FoldedText{std::string(), {}};
+  const std::string_view text = f.origin.empty() ? content : std::string_view(f.text);
+  re2::StringPiece m;
+  if (!re.Match(text, 0, text.size(), RE2::UNANCHORED, &m, 1)) return std::nullopt;
+  const auto start = static_cast<size_t>(m.data() - text.data());
+  return snippetAround(content, f.originOf(start), f.originOf(start + m.size()));
+}
+
 bool TextCheck::wrappableIn(std::string_view name, std::string_view content, SearchScope scope) const {
+  std::string keepName, keepContent;
+  const std::string_view n = inName(scope) ? seen(name, keepName) : std::string_view();
+  const std::string_view t = inContent(scope) ? seen(content, keepContent) : std::string_view();
   auto has = [](std::string_view text, const RE2& re) {
     return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re);
   };
   for (const auto& re : wordRes_) {
     if (!re) return false;
-    if (!(inName(scope) && has(name, *re)) && !(inContent(scope) && has(content, *re))) return false;
+    if (!(inName(scope) && has(n, *re)) && !(inContent(scope) && has(t, *re))) return false;
   }
   return true;
 }
 
 std::string TextCheck::wrappedSnippet(std::string_view content) const {
-  re2::StringPiece m;
   for (const auto& re : wordRes_) {
-    if (re && re->Match(content, 0, content.size(), RE2::UNANCHORED, &m, 1)) {
-      const auto start = static_cast<size_t>(m.data() - content.data());
-      return snippetAround(content, start, start + m.size());
-    }
+    if (!re) continue;
+    if (auto s = snippetOf(*re, content)) return *s;
   }
-  return makeSnippet(content, plan_.snippetTerms);
+  return makeSnippet(content, plan_.snippetTerms, plan_.folded);
 }
 
 std::string TextCheck::snippet(std::string_view content) const {
-  re2::StringPiece m;
-  if (phraseRe_ && phraseRe_->Match(content, 0, content.size(), RE2::UNANCHORED, &m, 1)) {
-    const auto start = static_cast<size_t>(m.data() - content.data());
-    return snippetAround(content, start, start + m.size());
+  if (phraseRe_) {
+    if (auto s = snippetOf(*phraseRe_, content)) return *s;
   }
-  return makeSnippet(content, plan_.snippetTerms);
+  return makeSnippet(content, plan_.snippetTerms, plan_.folded);
 }
 
 bool TextCheck::phraseIn(std::string_view name, std::string_view content,
                          SearchScope scope) const {
   auto has = [&](std::string_view text) {
-    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *phraseRe_);
+    std::string keep;
+    const std::string_view t = seen(text, keep);
+    return RE2::PartialMatch(re2::StringPiece(t.data(), t.size()), *phraseRe_);
   };
   return (inName(scope) && has(name)) || (inContent(scope) && has(content));
 }

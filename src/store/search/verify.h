@@ -37,6 +37,9 @@ class TextCheck {
   std::string wrappedSnippet(std::string_view content) const;
 
  private:
+  std::string_view seen(std::string_view text, std::string& keep) const;
+  std::optional<std::string> snippetOf(const RE2& re, std::string_view content) const;
+
   const QueryPlan& plan_;
   std::unique_ptr<RE2> phraseRe_;  // null without a phrase
   std::vector<std::unique_ptr<RE2>> wordRes_;  // one per word of plan_.wrappable
