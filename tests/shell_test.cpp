@@ -406,22 +406,23 @@ TEST(Logs, CrashLogReceivesStandardError) {
 TEST(ErrorTexts, SentenceFirstThenTheTechnicalText) {
   using common::ErrorCode;
   struct Case {
-    common::Error e;
+    const char* message;
+    ErrorCode code;
     const char* fallback;
     std::string want;
   };
   for (const Case& c : {
-           Case{{"init: file is not a database", ErrorCode::DamagedIndex}, "",
+           Case{"init: file is not a database", ErrorCode::DamagedIndex, "",
                 "索引库已损坏，请用「设置 → 重置索引」重建（init: file is not a database）"},
-           Case{{"database or disk is full", ErrorCode::DiskFull}, "", "磁盘空间已满，请清理出空间后再试（database or disk is full）"},
-           Case{{"rename /x.tmp: Permission denied", ErrorCode::NoAccess}, "",
+           Case{"database or disk is full", ErrorCode::DiskFull, "", "磁盘空间已满，请清理出空间后再试（database or disk is full）"},
+           Case{"rename /x.tmp: Permission denied", ErrorCode::NoAccess, "",
                 "没有读写这里的权限，或磁盘是只读的（rename /x.tmp: Permission denied）"},
-           Case{{"no such column: x", ErrorCode::None}, "索引时出错", "索引时出错（no such column: x）"},
-           Case{{"no such column: x", ErrorCode::None}, "", "出现未知错误（no such column: x）"},
-           Case{{"高级搜索不能搜索少于三个字的词（王维），请改用普通搜索", ErrorCode::ShortTerms}, "",
+           Case{"no such column: x", ErrorCode::None, "索引时出错", "索引时出错（no such column: x）"},
+           Case{"no such column: x", ErrorCode::None, "", "出现未知错误（no such column: x）"},
+           Case{"高级搜索不能搜索少于三个字的词（王维），请改用普通搜索", ErrorCode::ShortTerms, "",
                 "高级搜索不能搜索少于三个字的词（王维），请改用普通搜索"},
        }) {
-    EXPECT_EQ(app::explainError(c.e, c.fallback), c.want);
+    EXPECT_EQ(app::explainError({c.message, c.code}, c.fallback), c.want);
   }
   const common::Error bad{"error parsing regexp: missing ): a(b", ErrorCode::BadQuery};
   EXPECT_EQ(app::explainSearchError(bad, store::SearchMode::Regex),
