@@ -100,6 +100,23 @@ TEST(Cli, DamagedIndexIsReportedWithItsPath) {
   }
 }
 
+// count --check runs SQLite's and the full-text tables' own checks (only
+// the program can: the tables need its tokenizers), then counts.
+TEST(Cli, CountCheckFindsDamageInTheFullTextTables) {
+  TempDir dir;
+  for (int i = 0; i < 30; ++i) dir.write("docs/f" + std::to_string(i) + ".txt", "alpha 軟件 " + std::to_string(i));
+  const std::string db = dir.file("i.db");
+  ASSERT_EQ(runCli("index --db '" + db + "' '" + dir.file("docs") + "'").status, 0);
+  auto ok = runCli("count --check --db '" + db + "'");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out, "30\n");
+  // A row of the full-text table's own data removed behind its back.
+  ASSERT_TRUE(testutil::queryInt(db, "DELETE FROM fts_data WHERE id = (SELECT max(id) FROM fts_data)", {}));
+  auto bad = runCli("count --check --db '" + db + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("fsearch-cli: the index at " + db + " is damaged", 0), 0u) << bad.err;
+}
+
 // Damage in pages that only writes reach ends the run with the damage
 // message, not with every file counted as failed and exit 0.
 TEST(Cli, IndexRunThatMeetsDamageEndsWithIt) {

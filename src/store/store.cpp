@@ -39,6 +39,29 @@ Result<std::vector<Hit>> Store::Search(const std::string& query, const SearchOpt
   return SearchIndex(*c, query, opts, userSynonyms_);
 }
 
+Status Store::CheckIntegrity() {
+  auto c = db_->acquire();
+  if (!c) return std::unexpected(c.error());
+  std::string found;
+  auto s = sql::forEachRow(c->db(), "PRAGMA integrity_check", {}, [&](const sql::Stmt& r) {
+    if (!found.empty()) found += "; ";
+    found += r.text(0);
+    return found.size() < 400;
+  });
+  if (!s) return s;
+  if (found != "ok") return common::fail("integrity_check: " + found, common::ErrorCode::DamagedIndex);
+  for (const char* table : {"fts", "bigrams"}) {
+    const std::string check = std::string("INSERT INTO ") + table + "(" + table + ") VALUES('integrity-check')";
+    if (auto e = sql::exec(c->db(), check.c_str()); !e) {
+      common::Error err = e.error();
+      err.message = std::string(table) + ": " + err.message;
+      if ((sqlite3_errcode(c->db()) & 0xff) == SQLITE_CORRUPT) err.code = common::ErrorCode::DamagedIndex;
+      return std::unexpected(err);
+    }
+  }
+  return {};
+}
+
 Result<int64_t> Store::Count() {
   auto c = db_->acquireRead();
   if (!c) return std::unexpected(c.error());

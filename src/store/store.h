@@ -32,6 +32,9 @@ class Store {
   common::Status Close();
 
   common::Result<int64_t> Count();
+  // SQLite's integrity check and the full-text tables' own (which need this
+  // program's tokenizers); code DamagedIndex when either finds damage.
+  common::Status CheckIntegrity();
 
   // Brings the index up to date with the roots of opts, in order.
   RunOutcome IndexRoots(const IndexOptions& opts);
