@@ -29,6 +29,13 @@ using testutil::TempDir;
 // live until the process ends; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The readers fork children while other threads of the test free memory.
+// A child forked while one of them held ASan's quarantine lock would spin
+// on it for ever; without the quarantine, a free takes no such lock.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0"; }
+#endif
+
 namespace {
 
 // One line of ASCII characters, each advance wide, the first at x.
