@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/utf8.h"
+#include "store/sqlite.h"
 
 namespace store {
 
@@ -152,15 +153,8 @@ int tokTokenize(Fts5Tokenizer* self, void* ctx, int flags, const char* text, int
 }  // namespace
 
 common::Status registerBigramTokenizer(sqlite3* db) {
-  fts5_api* api = nullptr;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &st, nullptr) != SQLITE_OK) {
-    return common::fail(std::string("bigram: ") + sqlite3_errmsg(db));
-  }
-  sqlite3_bind_pointer(st, 1, &api, "fts5_api_ptr", nullptr);
-  sqlite3_step(st);
-  sqlite3_finalize(st);
-  if (!api || api->iVersion < 2) return common::fail("bigram: no fts5_api");
+  fts5_api* api = sql::fts5Api(db);
+  if (!api) return common::fail("bigram: no fts5_api");
   fts5_tokenizer tok{tokCreate, tokDelete, tokTokenize};
   if (api->xCreateTokenizer(api, kBigramTokenizer, nullptr, &tok, nullptr) != SQLITE_OK) {
     return common::fail(std::string("bigram: ") + sqlite3_errmsg(db));

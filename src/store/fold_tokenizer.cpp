@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/fold.h"
+#include "store/sqlite.h"
 
 namespace store {
 namespace {
@@ -72,15 +73,8 @@ int foldTokenize(Fts5Tokenizer* self, void* ctx, int flags, const char* text, in
 }  // namespace
 
 common::Status registerFoldTokenizer(sqlite3* db) {
-  fts5_api* api = nullptr;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &st, nullptr) != SQLITE_OK) {
-    return common::fail(std::string("fold: ") + sqlite3_errmsg(db));
-  }
-  sqlite3_bind_pointer(st, 1, &api, "fts5_api_ptr", nullptr);
-  sqlite3_step(st);
-  sqlite3_finalize(st);
-  if (!api || api->iVersion < 2) return common::fail("fold: no fts5_api");
+  fts5_api* api = sql::fts5Api(db);
+  if (!api) return common::fail("fold: no fts5_api");
   fts5_tokenizer tok{foldCreate, foldDelete, foldTokenize};
   if (api->xCreateTokenizer(api, kFoldTokenizer, api, &tok, nullptr) != SQLITE_OK) {
     return common::fail(std::string("fold: ") + sqlite3_errmsg(db));

@@ -4,6 +4,16 @@
 
 namespace store::sql {
 
+fts5_api* fts5Api(sqlite3* db) {
+  fts5_api* api = nullptr;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &st, nullptr) != SQLITE_OK) return nullptr;
+  sqlite3_bind_pointer(st, 1, &api, "fts5_api_ptr", nullptr);
+  sqlite3_step(st);
+  sqlite3_finalize(st);
+  return api && api->iVersion >= 2 ? api : nullptr;
+}
+
 common::Error lastError(sqlite3* db) {
   if (!db) return {"out of memory"};
   std::string m = sqlite3_errmsg(db);

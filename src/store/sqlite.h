@@ -16,6 +16,10 @@ namespace store::sql {
 
 // The connection's last error ("no such table: x", "unable to open database file: ..."),
 // with code DamagedIndex when SQLite found the file damaged.
+// The full-text engine's API of a connection, to register tokenizers;
+// null when the engine is missing or too old.
+fts5_api* fts5Api(sqlite3* db);
+
 common::Error lastError(sqlite3* db);
 
 common::Status exec(sqlite3* db, const char* sql);

@@ -4,6 +4,7 @@
 
 #include "common/utf8.h"
 #include "store/bigram.h"
+#include "store/search/fts_terms.h"
 
 namespace store {
 namespace {
@@ -17,23 +18,11 @@ struct Tok {
   std::string text;           // a word or the unquoted string
 };
 
-bool special(char c) {
-  switch (c) {
-    case '"': case '(': case ')': case ':': case '^': case '+': case '*': case ',':
-    case '{': case '}': case '-':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool blank(std::string_view q, size_t i) { return common::isSpace(common::decodeAt(q, i).cp); }
-
 common::Result<std::vector<Tok>> lex(std::string_view q) {
   std::vector<Tok> out;
   size_t i = 0;
   while (i < q.size()) {
-    if (blank(q, i)) {
+    if (ftsBlank(q, i)) {
       i += common::decodeAt(q, i).len;
       continue;
     }
@@ -59,7 +48,7 @@ common::Result<std::vector<Tok>> lex(std::string_view q) {
       out.push_back({Tok::String, start, i, std::move(text)});
       continue;
     }
-    if (special(c)) {
+    if (ftsSpecial(c)) {
       static constexpr std::string_view kChars = "(){}:-^+*,";
       static constexpr Tok::Kind kKinds[] = {Tok::LParen, Tok::RParen, Tok::LBrace, Tok::RBrace,
                                              Tok::Colon,  Tok::Minus,  Tok::Caret,  Tok::Plus,
@@ -67,7 +56,7 @@ common::Result<std::vector<Tok>> lex(std::string_view q) {
       out.push_back({kKinds[kChars.find(c)], start, ++i, {}});
       continue;
     }
-    while (i < q.size() && !special(q[i]) && !blank(q, i)) i += common::decodeAt(q, i).len;
+    while (i < q.size() && !ftsSpecial(q[i]) && !ftsBlank(q, i)) i += common::decodeAt(q, i).len;
     out.push_back({Tok::Word, start, i, std::string(q.substr(start, i - start))});
   }
   return out;

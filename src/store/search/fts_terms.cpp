@@ -7,7 +7,9 @@ namespace {
 
 constexpr size_t kTrigram = 3;
 
-bool special(char c) {
+}  // namespace
+
+bool ftsSpecial(char c) {
   switch (c) {
     case '"': case '(': case ')': case ':': case '^': case '+': case '*': case ',':
     case '{': case '}': case '-':
@@ -17,14 +19,12 @@ bool special(char c) {
   }
 }
 
-bool blank(std::string_view q, size_t i) { return common::isSpace(common::decodeAt(q, i).cp); }
-
-}  // namespace
+bool ftsBlank(std::string_view q, size_t i) { return common::isSpace(common::decodeAt(q, i).cp); }
 
 std::vector<std::string> shortFtsTerms(std::string_view q) {
   std::vector<std::string> out;
   auto nextNonBlank = [&](size_t i) {
-    while (i < q.size() && blank(q, i)) i += common::decodeAt(q, i).len;
+    while (i < q.size() && ftsBlank(q, i)) i += common::decodeAt(q, i).len;
     return i;
   };
   auto check = [&](std::string term) {
@@ -55,12 +55,12 @@ std::vector<std::string> shortFtsTerms(std::string_view q) {
       while (i < q.size() && q[i] >= '0' && q[i] <= '9') ++i;
       continue;
     }
-    if (special(q[i])) {
+    if (ftsSpecial(q[i])) {
       ++i;
       continue;
     }
     const size_t start = i;
-    while (i < q.size() && !special(q[i]) && !blank(q, i)) i += common::decodeAt(q, i).len;
+    while (i < q.size() && !ftsSpecial(q[i]) && !ftsBlank(q, i)) i += common::decodeAt(q, i).len;
     const std::string_view word = q.substr(start, i - start);
     if (word == "AND" || word == "OR" || word == "NOT" || word == "NEAR") continue;
     const size_t after = nextNonBlank(i);

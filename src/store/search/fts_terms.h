@@ -10,6 +10,11 @@
 
 namespace store {
 
+// The characters with a meaning of their own in the query syntax.
+bool ftsSpecial(char c);
+// Whether the character at q[i] is white space.
+bool ftsBlank(std::string_view q, size_t i);
+
 // The too-short terms of query, in order, as written (quotes removed).
 std::vector<std::string> shortFtsTerms(std::string_view query);
 

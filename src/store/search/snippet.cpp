@@ -71,20 +71,22 @@ std::optional<std::pair<size_t, size_t>> firstTerm(std::string_view text, const 
 
 std::string makeSnippet(std::string_view text, const std::vector<std::string>& terms, bool folded) {
   if (text.size() > kSnippetWindow) text = text.substr(0, kSnippetWindow);
+  const std::vector<std::string> none;
+  const std::vector<std::string>* unfolded = &terms;  // looked for in the text as it is
   if (folded) {
     const common::FoldedText f = common::foldWithOrigin(text);
     if (!f.origin.empty()) {
-      const std::vector<size_t> st = charStarts(f.text);
-      if (auto at = firstTerm(f.text, st, terms)) {
-        return snippetAround(text, f.originOf(st[at->first]), f.originOf(st[at->first + at->second]));
+      // Found in the folded text, shown on the text's own characters.
+      const std::vector<size_t> fst = charStarts(f.text);
+      if (auto at = firstTerm(f.text, fst, terms)) {
+        return snippetAround(text, f.originOf(fst[at->first]), f.originOf(fst[at->first + at->second]));
       }
-      const size_t total = charStarts(text).size() - 1;
-      return common::collapseSpace(charsRange(text, charStarts(text), 0, std::min(total, kHeadChars))) + "...";
+      unfolded = &none;  // no term in the folded text: the head of the text
     }
   }
   const std::vector<size_t> st = charStarts(text);
   const size_t total = st.size() - 1;
-  if (auto at = firstTerm(text, st, terms)) return framed(text, st, at->first, at->second);
+  if (auto at = firstTerm(text, st, *unfolded)) return framed(text, st, at->first, at->second);
   return common::collapseSpace(charsRange(text, st, 0, std::min(total, kHeadChars))) + "...";
 }
 
