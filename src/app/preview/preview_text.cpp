@@ -32,7 +32,11 @@ std::vector<std::string> words(const std::string& query) {
   return out;
 }
 
-char32_t lower(char32_t c) { return static_cast<char32_t>(QChar::toLower(static_cast<char32_t>(c))); }
+char32_t lower(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+  if (c >= 0x2E80 && c <= 0x9FFF) return c;  // CJK: no case
+  return static_cast<char32_t>(QChar::toLower(static_cast<char32_t>(c)));
+}
 
 std::u32string lowered(std::u32string_view s) {
   std::u32string out(s);
@@ -70,27 +74,44 @@ struct FoldedChars {
 };
 
 FoldedChars foldedChars(std::u32string_view text) {
-  std::string utf8;
-  utf8.reserve(text.size() * 3);
-  std::vector<uint32_t> byteOf;  // where each character starts in utf8
-  byteOf.reserve(text.size() + 1);
-  for (char32_t c : text) {
-    byteOf.push_back(static_cast<uint32_t>(utf8.size()));
-    common::appendUtf8(utf8, c);
-  }
-  byteOf.push_back(static_cast<uint32_t>(utf8.size()));
-  const common::FoldedText f = common::foldWithOrigin(utf8);
   FoldedChars out;
-  out.chars.reserve(f.text.size());
-  out.from.reserve(f.text.size() + 1);
-  size_t cp = 0;  // origins never go back: one pass maps them all
-  for (size_t i = 0; i < f.text.size();) {
-    const auto d = common::decodeAt(f.text, i);
-    const size_t origin = f.originOf(i);
-    while (cp + 1 < text.size() && byteOf[cp + 1] <= origin) ++cp;
-    out.chars.push_back(lower(d.cp));
-    out.from.push_back(static_cast<uint32_t>(cp));
-    i += d.len;
+  out.chars.reserve(text.size());
+  out.from.reserve(text.size() + 1);
+  // Line by line (folding never joins characters across a line break), so
+  // that the folding's buffers stay small and are reused.
+  std::string utf8;
+  std::vector<uint32_t> byteOf;  // where each character of the line starts in utf8
+  for (size_t line = 0; line < text.size();) {
+    const size_t lf = text.find(U'\n', line);
+    const size_t end = lf == std::u32string_view::npos ? text.size() : lf + 1;
+    bool ascii = true;
+    for (size_t k = line; k < end && ascii; ++k) ascii = text[k] < 0x80;
+    if (ascii) {  // folds to itself
+      for (size_t k = line; k < end; ++k) {
+        out.chars.push_back(lower(text[k]));
+        out.from.push_back(static_cast<uint32_t>(k));
+      }
+      line = end;
+      continue;
+    }
+    utf8.clear();
+    byteOf.clear();
+    for (size_t k = line; k < end; ++k) {
+      byteOf.push_back(static_cast<uint32_t>(utf8.size()));
+      common::appendUtf8(utf8, text[k]);
+    }
+    byteOf.push_back(static_cast<uint32_t>(utf8.size()));
+    const common::FoldedText f = common::foldWithOrigin(utf8);
+    size_t cp = 0;  // origins never go back: one pass maps them all
+    for (size_t i = 0; i < f.text.size();) {
+      const auto d = common::decodeAt(f.text, i);
+      const size_t origin = f.originOf(i);
+      while (cp + 1 < end - line && byteOf[cp + 1] <= origin) ++cp;
+      out.chars.push_back(lower(d.cp));
+      out.from.push_back(static_cast<uint32_t>(line + cp));
+      i += d.len;
+    }
+    line = end;
   }
   out.from.push_back(static_cast<uint32_t>(text.size()));
   return out;
@@ -311,7 +332,9 @@ std::vector<MatchSpan> findMatches(std::u32string_view shown, const std::string&
   const auto needle = needleOf(q, mode);
   if (!needle) return spans;
   const FoldedChars text = foldedChars(shown);
-  for (size_t i = 0; i < text.chars.size() && spans.size() < kMaxTextMatches;) {
+  for (size_t i = 0; spans.size() < kMaxTextMatches;) {
+    i = text.chars.find(needle->chars.front(), i);
+    if (i == std::u32string::npos) break;
     const auto end = matchEnd(text.chars, i, *needle);
     if (!end) {
       ++i;
