@@ -2,12 +2,11 @@
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
-#include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <memory>
-#include <unordered_map>
+#include <algorithm>
+#include <iterator>
 
 #include "common/utf8.h"
 
@@ -24,42 +23,21 @@ const icu::Normalizer2* nfkc() {
   return n;
 }
 
-// Traditional to simplified, one Han character to one: ICU's transform run
-// once over every character of the Han blocks, each on a line of its own.
-// Built on first use, read-only afterwards.
-const std::unordered_map<char32_t, char32_t>& simplifiedOf() {
-  static const std::unordered_map<char32_t, char32_t> table = [] {
-    std::unordered_map<char32_t, char32_t> out;
-    UErrorCode e = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance("Traditional-Simplified", UTRANS_FORWARD, e));
-    if (U_FAILURE(e) || !t) return out;
-    const std::pair<char32_t, char32_t> blocks[] = {
-        {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0x20000, 0x2A6DF}, {0x2A700, 0x2EBEF}};
-    for (const auto& [first, last] : blocks) {
-      icu::UnicodeString all;
-      for (char32_t c = first; c <= last; ++c) {
-        all.append(static_cast<UChar32>(c));
-        all.append(static_cast<UChar>(u'\n'));
-      }
-      t->transliterate(all);
-      char32_t c = first;
-      int32_t i = 0;
-      while (i < all.length() && c <= last) {
-        const int32_t end = all.indexOf(static_cast<UChar>(u'\n'), i);
-        if (end < 0) break;
-        // One character in, one out: anything else is left as it is.
-        if (all.countChar32(i, end - i) == 1) {
-          const auto mapped = static_cast<char32_t>(all.char32At(i));
-          if (mapped != c) out.emplace(c, mapped);
-        }
-        i = end + 1;
-        ++c;
-      }
-    }
-    return out;
-  }();
-  return table;
+// Traditional to simplified, one Han character to one, in code-point
+// order: made from ICU's transform when the program is built.
+struct SimplifiedPair {
+  char32_t from;
+  char32_t to;
+};
+constexpr SimplifiedPair kSimplified[] = {
+#include "common/simplified_table.inc"
+};
+
+char32_t simplified(char32_t c) {
+  const auto* end = std::end(kSimplified);
+  const auto* it = std::lower_bound(std::begin(kSimplified), end, c,
+                                    [](const SimplifiedPair& p, char32_t v) { return p.from < v; });
+  return it != end && it->from == c ? it->to : c;
 }
 
 // Typographic apostrophes and quotes as ASCII; other characters as they are.
@@ -148,10 +126,7 @@ class Folder {
   // One character after normalization: quotes, then simplified Han.
   void putChar(char32_t c, size_t from, size_t inLen) {
     char32_t mapped = plainQuote(c);
-    if (mapped == c && c >= 0x3400) {
-      const auto& table = simplifiedOf();
-      if (auto it = table.find(c); it != table.end()) mapped = it->second;
-    }
+    if (mapped == c && c >= 0x3400) mapped = simplified(c);
     const size_t before = out_.text.size();
     appendUtf8(out_.text, mapped);
     if (mapped != c || out_.text.size() - before != inLen) changed_ = true;
