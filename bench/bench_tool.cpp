@@ -20,6 +20,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <string>
@@ -185,19 +186,30 @@ int latency(const std::string& db) {
   modes.push_back({"exact_phrase", "exact", phrases});
   modes.push_back({"exact_phrase_baseline", "fts", quoted});
 
+  // BENCH_PER_QUERY=1 also prints each query's median, to find which one moved.
+  const bool perQuery = std::getenv("BENCH_PER_QUERY") != nullptr;
+  // BENCH_ONLY=NAME measures that mode alone (for a profile of it).
+  const char* only = std::getenv("BENCH_ONLY");
   for (auto& m : modes) {
+    if (only && m.name != std::string(only)) continue;
     std::vector<double> ms;
+    std::vector<std::vector<double>> byQuery(m.queries.size());
     size_t hits = 0;
     for (int round = 0; round < 5; ++round) {
-      for (auto& q : m.queries) {
+      for (size_t k = 0; k < m.queries.size(); ++k) {
         store::SearchOpts o;
         o.Mode = store::ParseSearchMode(m.mode).value_or(store::SearchMode::Normal);
         o.Limit = 500;
         const auto t0 = Clock::now();
-        auto r = s.Search(q, o);
+        auto r = s.Search(m.queries[k], o);
         ms.push_back(since(t0) * 1000);
+        byQuery[k].push_back(ms.back());
         if (r) hits += r->size();
       }
+    }
+    for (size_t k = 0; perQuery && k < m.queries.size(); ++k) {
+      std::sort(byQuery[k].begin(), byQuery[k].end());
+      std::printf("query_%s_ms %.1f %s\n", m.name, byQuery[k][2], m.queries[k].c_str());
     }
     std::sort(ms.begin(), ms.end());
     std::printf("latency_%s_median_ms %.1f\nlatency_%s_p95_ms %.1f\nlatency_%s_avg_hits %.0f\n",

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "store/bigram.h"
+#include "store/indexing/backfill.h"
 #include "store/indexing/index_run.h"
 #include "store/sqlite.h"
 #include "store/store.h"
@@ -558,6 +560,97 @@ TEST(ShortTermIndex, IndexFromBeforeIsUpgradedByTheNextRun) {
   auto again = s->FillBigrams();
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, 0);
+}
+
+// An index made before folding: opening adds folded tables beside the
+// plain ones; searches read the plain ones until the folded ones are
+// complete; writes during the filling (below and above where it is) keep
+// both in step; a stopped filling goes on where it was; at the end the
+// folded tables take the plain ones' places and folded queries find what
+// they could not.
+TEST(Refold, IndexFromBeforeFoldingIsFoldedInTheBackground) {
+  TempDir dir;
+  const std::string db = dir.file("index.db");
+  {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    const char* old =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE files(\nid INTEGER PRIMARY KEY,\npath TEXT UNIQUE NOT NULL,\n"
+        "name TEXT NOT NULL,\next TEXT NOT NULL,\nmtime INTEGER NOT NULL,\n"
+        "size INTEGER NOT NULL,\ncontent TEXT NOT NULL DEFAULT ''\n);"
+        "CREATE VIRTUAL TABLE fts USING fts5(\nname, content, content=files, content_rowid=id, "
+        "tokenize='trigram'\n);"
+        "CREATE TABLE vecs(\nfile_id INTEGER PRIMARY KEY,\nvec BLOB NOT NULL\n);"
+        "CREATE VIRTUAL TABLE bigrams USING fts5(\nname, content, content=files, content_rowid=id, "
+        "tokenize='bigram', detail=column, columnsize=0\n);"
+        "CREATE TABLE bigram_fill(upto INTEGER NOT NULL);"
+        "INSERT INTO bigram_fill VALUES(9223372036854775807);";
+    ASSERT_TRUE(store::registerBigramTokenizer(h));
+    ASSERT_TRUE(store::sql::exec(h, old));
+    for (int i = 1; i <= 600; ++i) {
+      auto ins = store::sql::Stmt::prepare(
+          h, "INSERT INTO files(id, path, name, ext, mtime, size, content) VALUES(?,?,?,'.txt',1,1,?)");
+      const std::string name = std::to_string(i) + ".txt";
+      ins->bind(1, i).bind(2, "/old/" + name).bind(3, name).bind(4, i % 3 ? "軟件說明 ＡＢＣ１２３" : "软件 plain");
+      ASSERT_TRUE(ins->run());
+    }
+    ASSERT_TRUE(store::sql::exec(h, "INSERT INTO fts(fts) VALUES('rebuild'); INSERT INTO bigrams(bigrams) VALUES('rebuild')"));
+    sqlite3_close(h);
+  }
+  auto s = openIn(dir);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT upto FROM refold").value_or(-1), 0);
+  EXPECT_EQ(pathsOf(*s, "软件", {.Limit = 2000}).size(), 200u);  // the plain tables answer
+  EXPECT_TRUE(pathsOf(*s, "abc123", {.Limit = 2000}).empty());
+
+  // Stopped after its first batch.
+  std::atomic<bool> stop{false};
+  int64_t total = -1;
+  auto first = store::Refold(s->database(), &stop, [&](int64_t done, int64_t all) {
+    if (done == 0) total = all;
+    if (done > 0) stop = true;
+  });
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_FALSE(*first);
+  EXPECT_EQ(total, 600);
+  const auto upto = testutil::queryInt(db, "SELECT upto FROM refold").value_or(-1);
+  ASSERT_GT(upto, 0);
+  ASSERT_LT(upto, 600);
+
+  // Changes below and above the filled rows.
+  {
+    auto w = store::Writer::Begin(s->database());
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->Upsert("/old/1.txt", "合同 ｆｉｎａｌ", 2, 2));    // filled: changed
+    ASSERT_TRUE(w->Delete({.ID = 2}));                                // filled: gone
+    ASSERT_TRUE(w->Upsert("/old/599.txt", "發票 ｆｉｎａｌ", 2, 2));  // not yet filled
+    ASSERT_TRUE(w->Delete({.ID = 598}));
+    ASSERT_TRUE(w->Upsert("/new/a.txt", "軟件 new", 2, 2));
+    ASSERT_TRUE(w->Commit());
+  }
+  auto rest = store::Refold(s->database(), nullptr, nullptr);
+  ASSERT_TRUE(rest) << rest.error().message;
+  EXPECT_TRUE(*rest);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE '%folded%'").value_or(-1), 0);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT sql LIKE '%''fold trigram''%' FROM sqlite_master WHERE name='fts'").value_or(-1), 1);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT sql LIKE '%''fold bigram''%' FROM sqlite_master WHERE name='bigrams'").value_or(-1), 1);
+  testutil::expectIndexesInStep(db);
+
+  // 596 old files still hold 软件 or 軟件, and the new one.
+  EXPECT_EQ(pathsOf(*s, "软件", {.Limit = 2000}).size(), 597u);
+  EXPECT_EQ(pathsOf(*s, "软", {.Limit = 2000}).size(), 597u);  // the side index folds too
+  EXPECT_EQ(pathsOf(*s, "abc123", {.Limit = 2000}).size(), 396u);
+  EXPECT_EQ(pathsOf(*s, "final 合同"), std::vector<std::string>{"/old/1.txt"});
+  EXPECT_EQ(pathsOf(*s, "发票"), std::vector<std::string>{"/old/599.txt"});
+  EXPECT_EQ(*s->Count(), 599);
+  // Nothing is left to do, and a fresh opening adds nothing.
+  auto again = store::Refold(s->database(), nullptr, nullptr);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(*again);
+  s.reset();
+  s = openIn(dir);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE '%folded%'").value_or(-1), 0);
+  EXPECT_EQ(pathsOf(*s, "软件", {.Limit = 2000}).size(), 597u);
 }
 
 // Searches and counts read the last commit on a connection of their own:

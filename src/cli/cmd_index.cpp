@@ -54,6 +54,15 @@ class ProgressLine {
     drawn_ = true;
   }
 
+  void refolding(int64_t done, int64_t total) {
+    if (!enabled_) return;
+    std::lock_guard lock(mu_);
+    std::fprintf(stderr, "\r\033[Kupgrading the index to match across widths and scripts: %lld/%lld",
+                 static_cast<long long>(done), static_cast<long long>(total));
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
   void finish() {
     std::lock_guard lock(mu_);
     if (drawn_) std::fputs("\r\033[K", stderr);
@@ -160,6 +169,7 @@ int runIndex(const std::vector<std::string>& args) {
     progress.update(done, total, path);
   };
   opts.Removing = [&](int64_t done, int64_t total) { progress.removing(done, total); };
+  opts.Refolding = [&](int64_t done, int64_t total) { progress.refolding(done, total); };
   opts.Slow = [&](const std::string& path, int seconds) { progress.slow(path, seconds); };
   // Watching starts before the first run, so changes made during it are
   // applied after it.

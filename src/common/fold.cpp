@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "common/utf8.h"
@@ -33,7 +34,18 @@ constexpr SimplifiedPair kSimplified[] = {
 #include "common/simplified_table.inc"
 };
 
+// Which characters of the Basic Multilingual Plane have a simplified form:
+// one bit each, so that most Han characters need no search.
+constexpr auto kHasSimplified = [] {
+  std::array<uint64_t, 0x10000 / 64> bits{};
+  for (const auto& p : kSimplified) {
+    if (p.from < 0x10000) bits[p.from >> 6] |= uint64_t{1} << (p.from & 63);
+  }
+  return bits;
+}();
+
 char32_t simplified(char32_t c) {
+  if (c < 0x10000 && !(kHasSimplified[c >> 6] >> (c & 63) & 1)) return c;
   const auto* end = std::end(kSimplified);
   const auto* it = std::lower_bound(std::begin(kSimplified), end, c,
                                     [](const SimplifiedPair& p, char32_t v) { return p.from < v; });
@@ -69,11 +81,45 @@ class Folder {
     for (size_t i = 0; i < s_.size();) {
       const auto b = static_cast<unsigned char>(s_[i]);
       if (b < 0x80) {
-        segIn = i;
-        segOut = out_.text.size();
-        put(static_cast<char>(b), i);
-        ++i;
+        // A run of ASCII, copied whole.
+        size_t j = i + 1;
+        while (j < s_.size() && static_cast<unsigned char>(s_[j]) < 0x80) ++j;
+        segIn = j - 1;
+        segOut = out_.text.size() + (j - 1 - i);
+        copy(i, j);
+        i = j;
         continue;
+      }
+      // The common characters of Chinese text, whose folding is known
+      // without asking ICU: Han characters (inert under NFKC, never
+      // ignorable) and the full-width forms of ASCII (NFKC makes them ASCII).
+      // A mark after one is normalized with it below, from segIn.
+      if (b >= 0xE3 && b <= 0xEF && i + 2 < s_.size()) {
+        const auto b1 = static_cast<unsigned char>(s_[i + 1]);
+        const auto b2 = static_cast<unsigned char>(s_[i + 2]);
+        if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+          const char32_t c = (char32_t{b & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | (b2 & 0x3Fu);
+          if (c >= 0x3400 && c <= 0x9FFF) {
+            segIn = i;
+            segOut = out_.text.size();
+            if (simplified(c) == c) {
+              out_.text.append(s_.data() + i, 3);
+              if (keep_) out_.origin.insert(out_.origin.end(), 3, static_cast<uint32_t>(i));
+            } else {
+              putChar(c, i, 3);
+            }
+            i += 3;
+            continue;
+          }
+          if (c >= 0xFF01 && c <= 0xFF5E) {
+            segIn = i;
+            segOut = out_.text.size();
+            put(static_cast<char>(c - 0xFEE0), i);
+            changed_ = true;
+            i += 3;
+            continue;
+          }
+        }
       }
       const Decoded d = decodeAt(s_, i);
       if (!d.valid) {
@@ -118,6 +164,14 @@ class Folder {
   }
 
  private:
+  // Bytes [from, to) of the original as they are, each its own character.
+  void copy(size_t from, size_t to) {
+    out_.text.append(s_.data() + from, to - from);
+    if (keep_) {
+      for (size_t k = from; k < to; ++k) out_.origin.push_back(static_cast<uint32_t>(k));
+    }
+  }
+
   void put(char byte, size_t from) {
     out_.text += byte;
     if (keep_) out_.origin.push_back(static_cast<uint32_t>(from));

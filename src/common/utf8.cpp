@@ -149,6 +149,20 @@ std::string lowerText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+      ++i;
+      continue;
+    }
+    // Three-byte characters below U+FF00 (Han among them) have no case here.
+    if (b >= 0xE1 && b <= 0xEE && i + 2 < s.size() &&
+        (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80 && !(b == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0)) {
+      out.append(s.data() + i, 3);
+      i += 3;
+      continue;
+    }
     Decoded d = decodeAt(s, i);
     char32_t l = d.valid ? lowerChar(d.cp) : d.cp;
     if (!d.valid || l == d.cp) {

@@ -70,6 +70,19 @@ constexpr const char* kPragmas =
     "PRAGMA busy_timeout=8000; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
     "PRAGMA cache_size=-65536;";
 
+// An index made before folding gets folded tables beside its plain ones,
+// filled in the background (detail::refoldBatch); one that folds, or holds
+// none.
+constexpr const char* kRefoldTable = "CREATE TABLE IF NOT EXISTS refold(upto INTEGER NOT NULL)";
+constexpr const char* kFoldedTables =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS fts_folded USING fts5(\n"
+    "name, content, content=files, content_rowid=id, tokenize='fold trigram'\n"
+    ");"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS bigrams_folded USING fts5(\n"
+    "name, content, content=files, content_rowid=id, tokenize='fold bigram', detail=column, "
+    "columnsize=0\n"
+    ");";
+
 const char* const kClosed = "sql: database is closed";
 
 }  // namespace
@@ -171,20 +184,56 @@ bool ftsFolded(sqlite3* db) {
   return folded;
 }
 
+// The refold table, and the folded tables when the index is plain (even
+// empty: the first batch then swaps them in at once): in one transaction, so that a plain index either has all of
+// them or none.
+common::Status addRefold(sqlite3* db) {
+  if (auto s = sql::exec(db, "BEGIN IMMEDIATE"); !s) return s;
+  if (auto s = sql::exec(db, kRefoldTable); !s) return s;
+  bool any = false;
+  if (auto s = sql::forEachRow(db, "SELECT 1 FROM refold", {}, [&](const sql::Stmt&) {
+        any = true;
+        return false;
+      });
+      !s) {
+    return s;
+  }
+  if (!any) {
+    const bool plain = !ftsFolded(db);
+    if (plain) {
+      if (auto s = sql::exec(db, kFoldedTables); !s) return s;
+    }
+    if (auto s = sql::exec(db, plain ? "INSERT INTO refold(upto) VALUES(0)"
+                                     : "INSERT INTO refold(upto) VALUES(9223372036854775807)");
+        !s) {
+      return s;
+    }
+  }
+  return sql::exec(db, "COMMIT");
+}
+
+// Whether the database has every table named (a comma-separated list of
+// quoted names, n of them).
+bool hasTables(sqlite3* db, const char* names, int n) {
+  sqlite3_stmt* raw = nullptr;
+  const std::string q = std::string("SELECT count(*) FROM sqlite_master WHERE name IN (") + names + ")";
+  if (sqlite3_prepare_v2(db, q.c_str(), -1, &raw, nullptr) != SQLITE_OK) return false;
+  const bool all = sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == n;
+  sqlite3_finalize(raw);
+  return all;
+}
+
+// The tables searches read; an index made before the side index of short
+// terms lacks two of them.
+bool searchTablesComplete(sqlite3* db) {
+  return hasTables(db, "'files','fts','vecs','bigrams','bigram_fill'", 5);
+}
+
 // Every table the schema makes; an index holding all of them needs no
 // schema statement, and opening it takes no write lock that a run in
 // progress could hold.
 bool schemaComplete(sqlite3* db) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT count(*) FROM sqlite_master WHERE name IN "
-                         "('files','fts','vecs','bigrams','bigram_fill')",
-                         -1, &raw, nullptr) != SQLITE_OK) {
-    return false;
-  }
-  const bool all = sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 5;
-  sqlite3_finalize(raw);
-  return all;
+  return hasTables(db, "'files','fts','vecs','bigrams','bigram_fill','refold'", 6);
 }
 
 // The full-text tables are read at their first query, not at opening;
@@ -284,7 +333,7 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
     }
     // An index made before the side index of short terms has no bigrams
     // table yet; a read-only opening cannot add it.
-    if (schemaComplete(*db)) {
+    if (searchTablesComplete(*db)) {
       if (auto s = probeFullText(*db); !s) {
         sqlite3_close_v2(*db);
         return common::wrap("init: ", s.error());
@@ -333,6 +382,10 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
     const std::string bigrams =
         common::strfmt(kBigramSchema, ftsFolded(db) ? "fold bigram" : "bigram");
     if (auto s = sql::exec(db, bigrams.c_str()); !s) {
+      (void)sql::exec(db, "ROLLBACK");
+      return failInit(s.error());
+    }
+    if (auto s = addRefold(db); !s) {
       (void)sql::exec(db, "ROLLBACK");
       return failInit(s.error());
     }

@@ -1,5 +1,7 @@
 // The store's row statements: one file in, one file out, keeping the
 // external-content full-text tables (fts, bigrams) in step by hand.
+#include <vector>
+
 #include "platform/paths.h"
 #include "store/rows.h"
 #include "store/semantic.h"
@@ -54,6 +56,40 @@ Status deleteBigrams(Conn& c, int64_t id, std::string_view name, std::string_vie
                      [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
 }
 
+// The folded tables being built beside the plain ones of an index made
+// before folding cover the rows up to this id; kRefoldComplete once the
+// index folds (then they are the main tables and nothing is kept twice).
+common::Result<int64_t> refoldUpTo(Conn& c) {
+  auto st = c.prepared("SELECT upto FROM refold");
+  if (!st) return std::unexpected(st.error());
+  sql::Using use(**st);
+  auto row = use->step();
+  if (!row) return std::unexpected(row.error());
+  return *row ? use->int64(0) : kRefoldComplete;
+}
+
+Status insertFolded(Conn& c, int64_t id, std::string_view name, std::string_view content) {
+  if (auto s = runPrepared(c, "INSERT INTO fts_folded(rowid, name, content) VALUES(?,?,?)",
+                           [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
+      !s) {
+    return s;
+  }
+  return runPrepared(c, "INSERT INTO bigrams_folded(rowid, name, content) VALUES(?,?,?)",
+                     [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
+}
+
+Status deleteFolded(Conn& c, int64_t id, std::string_view name, std::string_view content) {
+  if (auto s = runPrepared(
+          c, "INSERT INTO fts_folded(fts_folded, rowid, name, content) VALUES('delete',?,?,?)",
+          [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
+      !s) {
+    return s;
+  }
+  return runPrepared(
+      c, "INSERT INTO bigrams_folded(bigrams_folded, rowid, name, content) VALUES('delete',?,?,?)",
+      [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
+}
+
 }  // namespace
 
 void readFileMeta(const sql::Stmt& row, FileMeta& m) {
@@ -81,6 +117,8 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
 
   auto upto = bigramsUpTo(c);
   if (!upto) return std::unexpected(upto.error());
+  auto refolded = refoldUpTo(c);
+  if (!refolded) return std::unexpected(refolded.error());
   int64_t id = 0;
   std::string oldName, oldContent;
   bool found = false;
@@ -121,11 +159,17 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
     if (id <= *upto) {
       if (auto s = deleteBigrams(c, id, oldName, oldContent); !s) return s;
     }
+    if (id <= *refolded && *refolded != kRefoldComplete) {
+      if (auto s = deleteFolded(c, id, oldName, oldContent); !s) return s;
+    }
   }
   if (auto s = insertFTS(c, id, name, content); !s) return s;
   // Rows above the covered ids are added by the filling, in id order.
   if (id <= *upto) {
     if (auto s = insertBigrams(c, id, name, content); !s) return s;
+  }
+  if (id <= *refolded && *refolded != kRefoldComplete) {
+    if (auto s = insertFolded(c, id, name, content); !s) return s;
   }
   return storeVecBlob(c, id, vecBlob ? *vecBlob : encodeVecs(fileVectors(name, content)));
 }
@@ -149,10 +193,15 @@ Status deleteFile(Conn& c, const FileMeta& m, bool& changed) {
   };
   auto upto = bigramsUpTo(c);
   if (!upto) return std::unexpected(upto.error());
+  auto refolded = refoldUpTo(c);
+  if (!refolded) return std::unexpected(refolded.error());
   if (auto s = byId("DELETE FROM files WHERE id=?"); !s) return s;
   changed = true;
   if (m.ID <= *upto) {
     if (auto s = deleteBigrams(c, m.ID, name, content); !s) return s;
+  }
+  if (m.ID <= *refolded && *refolded != kRefoldComplete) {
+    if (auto s = deleteFolded(c, m.ID, name, content); !s) return s;
   }
   if (auto s = deleteFTS(c, m.ID, name, content); !s) return s;
   return byId("DELETE FROM vecs WHERE file_id=?");
@@ -188,6 +237,74 @@ Result<int64_t> fillBigramsBatch(Conn& c, int64_t rows) {
     return std::unexpected(s.error());
   }
   return count;
+}
+
+Result<int64_t> refoldRemaining(Conn& c) {
+  auto upto = refoldUpTo(c);
+  if (!upto) return std::unexpected(upto.error());
+  if (*upto == kRefoldComplete) return 0;
+  int64_t n = 0;
+  auto s = sql::forEachRow(c.db(), "SELECT count(*) FROM files WHERE id > ?", {*upto},
+                           [&](const sql::Stmt& r) {
+                             n = r.int64(0);
+                             return false;
+                           });
+  if (!s) return std::unexpected(s.error());
+  return n;
+}
+
+Result<int64_t> refoldBatch(Conn& c, int64_t rows) {
+  auto upto = refoldUpTo(c);
+  if (!upto) return std::unexpected(upto.error());
+  if (*upto == kRefoldComplete) return 0;
+  struct Row {
+    int64_t id;
+    std::string name, content;
+  };
+  std::vector<Row> batch;
+  auto read = sql::forEachRow(c.db(),
+                              "SELECT id, name, content FROM files WHERE id > ? ORDER BY id LIMIT ?",
+                              {*upto, rows}, [&](const sql::Stmt& r) {
+                                batch.push_back({r.int64(0), std::string(r.text(1)),
+                                                 std::string(r.text(2))});
+                                return true;
+                              });
+  if (!read) return std::unexpected(read.error());
+  for (const auto& r : batch) {
+    if (auto s = insertFolded(c, r.id, r.name, r.content); !s) return std::unexpected(s.error());
+    // The meaning vectors fold too: made again from the same text.
+    if (auto s = storeVecBlob(c, r.id, encodeVecs(fileVectors(r.name, r.content))); !s) {
+      return std::unexpected(s.error());
+    }
+  }
+  if (!batch.empty()) {
+    if (auto s = runPrepared(c, "UPDATE refold SET upto=?",
+                             [&](sql::Stmt& st) { st.bind(1, batch.back().id); });
+        !s) {
+      return std::unexpected(s.error());
+    }
+    return static_cast<int64_t>(batch.size());
+  }
+  // Every row is in the folded tables: they take the plain ones' places.
+  // The folded side index is complete, whatever the plain one covered.
+  if (auto s = sql::exec(c.db(),
+                         "DROP TABLE fts; DROP TABLE bigrams;"
+                         "ALTER TABLE fts_folded RENAME TO fts;"
+                         "ALTER TABLE bigrams_folded RENAME TO bigrams;");
+      !s) {
+    return std::unexpected(s.error());
+  }
+  if (auto s = runPrepared(c, "UPDATE bigram_fill SET upto=?",
+                           [&](sql::Stmt& st) { st.bind(1, kBigramsComplete); });
+      !s) {
+    return std::unexpected(s.error());
+  }
+  if (auto s = runPrepared(c, "UPDATE refold SET upto=?",
+                           [&](sql::Stmt& st) { st.bind(1, kRefoldComplete); });
+      !s) {
+    return std::unexpected(s.error());
+  }
+  return 0;
 }
 
 Result<bool> indexFolded(Conn& c) {

@@ -35,6 +35,20 @@ common::Result<int64_t> fillBigramsBatch(Conn& c, int64_t rows);
 // Whether short terms can be answered from the side index.
 common::Result<bool> bigramsComplete(Conn& c);
 
+// refold.upto once the index folds its texts (common/fold.h). An index
+// made before folding gets folded tables (fts_folded, bigrams_folded)
+// beside its plain ones, filled in batches up to refold.upto and kept in
+// step by the writer below it; once they hold every row they replace the
+// plain ones. Searches read the plain tables until then.
+inline constexpr int64_t kRefoldComplete = INT64_MAX;
+
+// How many rows the folded tables still lack (0 once the index folds).
+common::Result<int64_t> refoldRemaining(Conn& c);
+// Adds up to rows rows to the folded tables, with their vectors made
+// again, and returns how many; with none left, puts the folded tables in
+// place of the plain ones and returns 0.
+common::Result<int64_t> refoldBatch(Conn& c, int64_t rows);
+
 // Whether the index folds its texts (common/fold.h) before tokenizing:
 // queries are folded alike. Indexes made before folding do not.
 common::Result<bool> indexFolded(Conn& c);

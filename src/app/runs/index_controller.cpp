@@ -123,8 +123,15 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
       emit c.status(QString::fromStdString(removalStatusText(done, total)));
     });
   };
+  auto refoldingFn = [self = this](int64_t done, int64_t total) {
+    postTo(self, [done, total](IndexController& c) {
+      if (c.hooks_.anyListOpen()) return;
+      emit c.progress(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+      emit c.status(QString::fromStdString(refoldStatusText(done, total)));
+    });
+  };
   const IndexLog* log = &ctx_.indexLog;
-  task_ = std::jthread([store, run, self = this, progressFn, removingFn, slowFn, log,
+  task_ = std::jthread([store, run, self = this, progressFn, removingFn, refoldingFn, slowFn, log,
                         settings = ctx_.runSettings, extractor = ctx_.extractor, stop = &ctx_.quitting] {
     auto out = common::guardFaults("index run panic: ", [&]() -> common::Result<store::RunOutcome> {
       return store->IndexRoots({.Roots = run->roots,
@@ -134,6 +141,7 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
                                 .Extractor = extractor,
                                 .Progress = progressFn,
                                 .Removing = removingFn,
+                                .Refolding = refoldingFn,
                                 .Slow = slowFn,
                                 // Another run (the command line, say) holds the index.
                                 .WaitForOtherRun = true,

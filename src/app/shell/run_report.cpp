@@ -108,4 +108,9 @@ std::string removalStatusText(int64_t done, int64_t total) {
                         static_cast<long long>(total));
 }
 
+std::string refoldStatusText(int64_t done, int64_t total) {
+  return common::strfmt("正在升级索引，使繁简字、全角半角互相可搜 %lld/%lld",
+                        static_cast<long long>(done), static_cast<long long>(total));
+}
+
 }  // namespace app

@@ -59,6 +59,9 @@ std::string progressStatusText(const ProgressReport& r, bool fullSpeed, bool aut
 // The status line while rows of files gone or excluded are removed.
 std::string removalStatusText(int64_t done, int64_t total);
 
+// The status line while an index made before folding is folded.
+std::string refoldStatusText(int64_t done, int64_t total);
+
 // "开始索引（自动），目录：a; b".
 std::string startLogLine(bool automatic, const std::vector<std::string>& roots);
 

@@ -27,6 +27,49 @@ Result<int64_t> FillBigrams(Database& db) {
   }
 }
 
+Result<bool> Refold(Database& db, const std::atomic<bool>* stop,
+                    const std::function<void(int64_t done, int64_t total)>& progress) {
+  constexpr int64_t kRefoldBatch = 200;
+  int64_t total = 0;
+  {
+    auto c = db.acquire();
+    if (!c) return std::unexpected(c.error());
+    auto n = detail::refoldRemaining(*c);
+    if (!n) return std::unexpected(n.error());
+    auto folded = detail::indexFolded(*c);
+    if (!folded) return std::unexpected(folded.error());
+    if (*folded) return true;
+    total = *n;
+  }
+  if (progress) progress(0, total);
+  int64_t done = 0;
+  for (;;) {
+    if (stop && stop->load()) return false;
+    auto c = db.acquire();
+    if (!c) return std::unexpected(c.error());
+    auto tx = detail::Tx::Begin(std::move(*c));
+    if (!tx) return std::unexpected(tx.error());
+    auto n = detail::refoldBatch(tx->conn(), kRefoldBatch);
+    if (!n) return std::unexpected(n.error());
+    if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
+    if (*n == 0) break;
+    done += *n;
+    if (progress) progress(std::min(done, total), total);
+  }
+  db.logf("索引已升级为繁简、全半角互通匹配：%lld 个文件", static_cast<long long>(done));
+  // The plain tables' pages are free now, nearly half the file: given back
+  // to the disk, and the journal that copying them filled emptied. The
+  // index is whole either way.
+  auto c = db.acquire();
+  if (!c) return std::unexpected(c.error());
+  if (auto s = sql::exec(c->db(), "VACUUM"); !s) {
+    db.logf("索引升级后整理空间失败：%s", s.error().message.c_str());
+  } else {
+    (void)sql::exec(c->db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  return true;
+}
+
 namespace {
 
 constexpr size_t kBackfillBatch = 200;

@@ -638,6 +638,14 @@ Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
 }
 
 void IndexRun::backfill() {
+  // An index made before folding gets folded tables, its side index of
+  // short terms among them; the plain side index need not be filled then.
+  auto folded = Refold(db_, opts_.Stop, opts_.Refolding);
+  if (!folded) {
+    db_.logf("索引升级失败：%s", folded.error().message.c_str());
+    return;
+  }
+  if (!*folded) return;  // stopped
   // An index made before the side index of short terms gets it filled here.
   if (auto f = FillBigrams(db_); !f) {
     db_.logf("短词索引补建失败：%s", f.error().message.c_str());

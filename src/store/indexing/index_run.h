@@ -43,6 +43,9 @@ struct IndexOptions {
   // after a large folder was excluded: (0, N) first, then as rows go, at
   // least every second, and (N, N) last. Not called when nothing goes.
   std::function<void(int64_t done, int64_t total)> Removing;
+  // The folding of an index made before folding (store/indexing/backfill.h),
+  // at the end of a run: (0, N) first, then as rows are added.
+  std::function<void(int64_t done, int64_t total)> Refolding;
   // A file still being read after SlowAfter: the longest-running one, about
   // every second while it lasts, with the whole seconds so far; an empty
   // path once no file is that slow any more. From a thread of the run.

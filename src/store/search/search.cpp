@@ -55,21 +55,27 @@ Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
   if (hits.size() >= limit) return hits;
   std::unordered_set<int64_t> seen;
   for (const auto& h : hits) seen.insert(h.ID);
+  // The rows of q not yet seen that pass the check, up to the limit.
+  auto addChecked = [&](const CandidateQuery& q, bool wrappedWords) {
+    return sql::forEachRow(c.db(), q.sql, q.args, [&](const sql::Stmt& row) {
+      if (!seen.insert(row.int64(0)).second) return true;
+      const std::string_view name = row.text(2), content = row.text(6);
+      if (wrappedWords ? !check.wrappableIn(name, content, opts.Scope)
+                       : !check.phraseIn(name, content, opts.Scope)) {
+        return true;
+      }
+      Hit h = hitFromRow(row, opts.WithContent);
+      h.Snippet = wrappedWords ? check.wrappedSnippet(content) : check.snippet(content);
+      hits.push_back(std::move(h));
+      return hits.size() < limit;
+    });
+  };
   if (check.widens()) {
     if (plan->phrase->candidates.empty() && plan->phrase->either.empty()) return hits;
     auto wrapped = wrappedCandidates(c, *plan->phrase, plan->match, seen, opts);
     if (!wrapped) return std::unexpected(wrapped.error());
     if (!*wrapped) return hits;
-    auto more = sql::forEachRow(c.db(), (*wrapped)->sql, (*wrapped)->args, [&](const sql::Stmt& row) {
-      if (seen.count(row.int64(0))) return true;
-      const std::string_view content = row.text(6);
-      if (!check.phraseIn(row.text(2), content, opts.Scope)) return true;
-      Hit h = hitFromRow(row, opts.WithContent);
-      h.Snippet = check.snippet(content);
-      hits.push_back(std::move(h));
-      return hits.size() < limit;
-    });
-    if (!more) return std::unexpected(more.error());
+    if (auto more = addChecked(**wrapped, false); !more) return std::unexpected(more.error());
     return hits;
   }
   // The normal mode: the files where some CJK word is wrapped. Each such
@@ -82,16 +88,7 @@ Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
     if (!wrapped) return std::unexpected(wrapped.error());
     if (!*wrapped) continue;
     addTypedTerms(**wrapped, plan->fixed, opts.Scope, plan->folded);
-    auto more = sql::forEachRow(c.db(), (*wrapped)->sql, (*wrapped)->args, [&](const sql::Stmt& row) {
-      if (!seen.insert(row.int64(0)).second) return true;
-      const std::string_view content = row.text(6);
-      if (!check.wrappableIn(row.text(2), content, opts.Scope)) return true;
-      Hit h = hitFromRow(row, opts.WithContent);
-      h.Snippet = check.wrappedSnippet(content);
-      hits.push_back(std::move(h));
-      return hits.size() < limit;
-    });
-    if (!more) return std::unexpected(more.error());
+    if (auto more = addChecked(**wrapped, true); !more) return std::unexpected(more.error());
   }
   return hits;
 }

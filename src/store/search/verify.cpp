@@ -13,34 +13,39 @@ TextCheck::TextCheck(const QueryPlan& plan) : plan_(plan) {
   for (const auto& w : plan.wrappable) wordRes_.push_back(CompileRegex(w.pattern, nullptr));
 }
 
-// The text as the plan's patterns see it: folded when the index folds.
-std::string_view TextCheck::seen(std::string_view text, std::string& keep) const {
-  if (!plan_.folded) return text;
-  keep = common::foldText(text);
-  return keep;
-}
-
-// The snippet around the first match of re, on the text's own characters.
+// The snippet around the first match of re, on the text's own characters:
+// in the text as it is when it matches there (most texts hold the folded
+// form itself, and folding costs more than matching), else in its folding.
 std::optional<std::string> TextCheck::snippetOf(const RE2& re, std::string_view content) const {
-  const common::FoldedText f =
-      plan_.folded ? common::foldWithOrigin(content) : common::FoldedText{std::string(), {}};
-  const std::string_view text = f.origin.empty() ? content : std::string_view(f.text);
   re2::StringPiece m;
+  if (re.Match(content, 0, content.size(), RE2::UNANCHORED, &m, 1)) {
+    const auto start = static_cast<size_t>(m.data() - content.data());
+    return snippetAround(content, start, start + m.size());
+  }
+  if (!plan_.folded) return std::nullopt;
+  const common::FoldedText f = common::foldWithOrigin(content);
+  if (f.origin.empty()) return std::nullopt;  // folding changes nothing
+  const std::string_view text = f.text;
   if (!re.Match(text, 0, text.size(), RE2::UNANCHORED, &m, 1)) return std::nullopt;
   const auto start = static_cast<size_t>(m.data() - text.data());
   return snippetAround(content, f.originOf(start), f.originOf(start + m.size()));
 }
 
+// Whether re matches text, or its folding when the index folds; the text
+// as it is first, as above.
+bool TextCheck::matches(const RE2& re, std::string_view text) const {
+  if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re)) return true;
+  if (!plan_.folded) return false;
+  const std::string folded = common::foldText(text);
+  return folded != text && RE2::PartialMatch(re2::StringPiece(folded.data(), folded.size()), re);
+}
+
 bool TextCheck::wrappableIn(std::string_view name, std::string_view content, SearchScope scope) const {
-  std::string keepName, keepContent;
-  const std::string_view n = inName(scope) ? seen(name, keepName) : std::string_view();
-  const std::string_view t = inContent(scope) ? seen(content, keepContent) : std::string_view();
-  auto has = [](std::string_view text, const RE2& re) {
-    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re);
-  };
   for (const auto& re : wordRes_) {
     if (!re) return false;
-    if (!(inName(scope) && has(n, *re)) && !(inContent(scope) && has(t, *re))) return false;
+    if (!(inName(scope) && matches(*re, name)) && !(inContent(scope) && matches(*re, content))) {
+      return false;
+    }
   }
   return true;
 }
@@ -62,12 +67,8 @@ std::string TextCheck::snippet(std::string_view content) const {
 
 bool TextCheck::phraseIn(std::string_view name, std::string_view content,
                          SearchScope scope) const {
-  auto has = [&](std::string_view text) {
-    std::string keep;
-    const std::string_view t = seen(text, keep);
-    return RE2::PartialMatch(re2::StringPiece(t.data(), t.size()), *phraseRe_);
-  };
-  return (inName(scope) && has(name)) || (inContent(scope) && has(content));
+  return (inName(scope) && matches(*phraseRe_, name)) ||
+         (inContent(scope) && matches(*phraseRe_, content));
 }
 
 std::optional<std::string> regexSnippet(const RE2& re, const sql::Stmt& row, SearchScope scope) {

@@ -37,7 +37,7 @@ class TextCheck {
   std::string wrappedSnippet(std::string_view content) const;
 
  private:
-  std::string_view seen(std::string_view text, std::string& keep) const;
+  bool matches(const RE2& re, std::string_view text) const;
   std::optional<std::string> snippetOf(const RE2& re, std::string_view content) const;
 
   const QueryPlan& plan_;
