@@ -254,6 +254,15 @@ TEST_F(SearchTest, SemanticModeAndTopUp) {
   EXPECT_TRUE(t3->Hits.empty());
 }
 
+TEST_F(SearchTest, SemanticFindsTraditionalTextBySimplifiedQuery) {
+  add({{"/t/进度.txt", "本公司軟件開發項目的進度報告"}});
+  auto r = st_->Search("软件开发", mode(store::SearchMode::Semantic));
+  ASSERT_TRUE(r);
+  ASSERT_FALSE(r->empty());
+  EXPECT_EQ((*r)[0].Path, "/t/进度.txt");
+  EXPECT_EQ((*r)[0].Snippet, "本公司[軟件開發]項目的進度報告");
+}
+
 TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
   std::vector<testutil::Doc> more;
   for (int i = 0; i < 5; ++i) more.push_back({"/e/" + std::to_string(i) + ".txt", "zebra 刹车片"});
