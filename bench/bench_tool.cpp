@@ -142,6 +142,10 @@ int latency(const std::string& db) {
                       "\"budget approval\"", "supplier AND freight"}},
       {"semantic", "semantic", {"刹车", "发货单", "客户 价格", "invoice payment", "仓库 库存",
                                 "报价"}},
+      // Letters that spell words of the corpus's Chinese file names in
+      // pinyin (initials and syllables): a build without pinyin search
+      // answers them by the letters alone.
+      {"pinyin", "normal", {"aq", "anquan", "sp", "shenpi", "ht", "hetong"}},
   };
   // Phrases as the files have them: two words with a blank between, and
   // runs of six Chinese characters. Exact mode (which also looks for them
