@@ -10,8 +10,22 @@
 namespace store {
 namespace {
 
+// One per connection, shared by its tables: the last long text folded for
+// an insert and its folding. A row's text goes to the trigram table and
+// then to the side index; it is folded once. A connection is used by one
+// thread at a time, so the cache needs no lock.
+struct FoldShared {
+  fts5_api* api = nullptr;
+  std::string in, out;
+  // Names and short texts are folded again: caching them would push the
+  // content out between the two tables.
+  static constexpr size_t kMinCached = 1024;
+  static constexpr size_t kMaxCached = size_t{8} << 20;
+};
+
 // One per table and connection: the wrapped tokenizer's instance.
 struct FoldTokenizer {
+  FoldShared* shared = nullptr;
   fts5_tokenizer inner{};
   Fts5Tokenizer* innerTok = nullptr;
   ~FoldTokenizer() {
@@ -21,12 +35,13 @@ struct FoldTokenizer {
 
 int foldCreate(void* ctx, const char** args, int nArgs, Fts5Tokenizer** out) {
   *out = nullptr;
-  auto* api = static_cast<fts5_api*>(ctx);
+  auto* shared = static_cast<FoldShared*>(ctx);
   if (nArgs < 1) return SQLITE_ERROR;  // the tokenizer to wrap is named
   void* innerCtx = nullptr;
   auto* t = new (std::nothrow) FoldTokenizer;
   if (!t) return SQLITE_NOMEM;
-  int rc = api->xFindTokenizer(api, args[0], &innerCtx, &t->inner);
+  t->shared = shared;
+  int rc = shared->api->xFindTokenizer(shared->api, args[0], &innerCtx, &t->inner);
   if (rc == SQLITE_OK) rc = t->inner.xCreate(innerCtx, args + 1, nArgs - 1, &t->innerTok);
   if (rc != SQLITE_OK) {
     delete t;
@@ -60,6 +75,28 @@ int foldTokenize(Fts5Tokenizer* self, void* ctx, int flags, const char* text, in
   auto* t = reinterpret_cast<FoldTokenizer*>(self);
   const std::string_view s(text ? text : "", text && n > 0 ? static_cast<size_t>(n) : 0);
   try {
+    if (!(flags & FTS5_TOKENIZE_AUX)) {
+      // Inserting, deleting or querying: the engine uses the tokens alone,
+      // not their offsets, so the text is folded without them.
+      FoldShared& c = *t->shared;
+      const bool cacheable = s.size() >= FoldShared::kMinCached && s.size() <= FoldShared::kMaxCached;
+      std::string folded;
+      const std::string* use = &folded;
+      if (cacheable && c.in == s) {
+        use = &c.out;
+      } else {
+        folded = common::foldText(s);
+        if (cacheable) {
+          c.in.assign(s);
+          c.out = folded;
+          use = &c.out;
+        }
+      }
+      if (*use == s) return t->inner.xTokenize(t->innerTok, ctx, flags, text, n, token);
+      return t->inner.xTokenize(t->innerTok, ctx, flags, use->data(), static_cast<int>(use->size()),
+                                token);
+    }
+    // For highlight() and snippet(): offsets in the document's own text.
     const common::FoldedText folded = common::foldWithOrigin(s);
     if (folded.origin.empty()) return t->inner.xTokenize(t->innerTok, ctx, flags, text, n, token);
     Shim shim{ctx, token, &folded};
@@ -76,7 +113,13 @@ common::Status registerFoldTokenizer(sqlite3* db) {
   fts5_api* api = sql::fts5Api(db);
   if (!api) return common::fail("fold: no fts5_api");
   fts5_tokenizer tok{foldCreate, foldDelete, foldTokenize};
-  if (api->xCreateTokenizer(api, kFoldTokenizer, api, &tok, nullptr) != SQLITE_OK) {
+  auto* shared = new (std::nothrow) FoldShared;
+  if (!shared) return common::fail("fold: out of memory");
+  shared->api = api;
+  // Once registered, SQLite owns it and deletes it with the connection.
+  if (api->xCreateTokenizer(api, kFoldTokenizer, shared, &tok,
+                            [](void* p) { delete static_cast<FoldShared*>(p); }) != SQLITE_OK) {
+    delete shared;
     return common::fail(std::string("fold: ") + sqlite3_errmsg(db));
   }
   return {};
