@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "common/utf8.h"
 #include "store/search/candidates.h"
 #include "store/search/plan.h"
 #include "store/search/query_sql.h"
@@ -15,6 +16,13 @@ using common::Result;
 
 Result<std::vector<Hit>> SearchIndex(detail::Conn& c, const std::string& query,
                                      const SearchOpts& opts, const SynonymGroups& synonyms) {
+  // Past this length a query is a pasted document rather than something to
+  // look for, and every mode's cost grows with it: refused before any work.
+  if (const size_t n = common::countChars(query); n > kMaxQueryChars) {
+    return common::fail("query too long: " + std::to_string(n) + " characters, at most " +
+                            std::to_string(kMaxQueryChars),
+                        common::ErrorCode::TooLong);
+  }
   switch (opts.Mode) {
     case SearchMode::Regex: return RegexSearch(c, query, opts);
     case SearchMode::Semantic: return SemanticSearch(c, query, opts, synonyms);
@@ -35,6 +43,7 @@ Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
   const CandidateQuery typed = typedCandidates(*plan, opts);
   std::vector<Hit> hits;
   auto done = sql::forEachRow(c.db(), typed.sql, typed.args, [&](const sql::Stmt& row) {
+    if (plan->checkTyped && !check.phraseIn(row.text(2), row.text(6), opts.Scope)) return true;
     Hit h = hitFromRow(row, opts.WithContent);
     h.Snippet = check.snippet(row.text(6));
     hits.push_back(std::move(h));
