@@ -7,6 +7,8 @@
 //   bench_tool statwalk ROOT        time an lstat of every file under ROOT
 //   bench_tool latency DB           median and 95th percentile per search mode, and
 //                                   exact phrases against the plain phrase query
+//                                   (BENCH_ONLY=MODE one mode, BENCH_SCOPE=name|content
+//                                   one scope, BENCH_PER_QUERY=1 each query's median)
 //   bench_tool shortterms DB        short CJK terms and regex literals through the
 //                                   indexes, beside the scans they replace
 //   bench_tool duringrun IDLE FRESH ROOT
@@ -142,6 +144,10 @@ int latency(const std::string& db) {
                       "\"budget approval\"", "supplier AND freight"}},
       {"semantic", "semantic", {"刹车", "发货单", "客户 价格", "invoice payment", "仓库 库存",
                                 "报价"}},
+      // Letters that spell words of the corpus's Chinese file names in
+      // pinyin (initials and syllables): a build without pinyin search
+      // answers them by the letters alone.
+      {"pinyin", "normal", {"aq", "anquan", "sp", "shenpi", "ht", "hetong"}},
   };
   // Phrases as the files have them: two words with a blank between, and
   // runs of six Chinese characters. Exact mode (which also looks for them
@@ -200,6 +206,10 @@ int latency(const std::string& db) {
         store::SearchOpts o;
         o.Mode = store::ParseSearchMode(m.mode).value_or(store::SearchMode::Normal);
         o.Limit = 500;
+        // BENCH_SCOPE=name|content limits every mode to that scope.
+        if (const char* scope = std::getenv("BENCH_SCOPE")) {
+          o.Scope = store::ParseSearchScope(scope).value_or(store::SearchScope::All);
+        }
         const auto t0 = Clock::now();
         auto r = s.Search(m.queries[k], o);
         ms.push_back(since(t0) * 1000);

@@ -5,6 +5,7 @@
 #include "common/fault_guard.h"
 #include "common/fold.h"
 #include "common/hex.h"
+#include "common/pinyin.h"
 #include "common/strfmt.h"
 #include "common/utf8.h"
 
@@ -124,3 +125,51 @@ TEST(Fold, OffsetsLeadBackToTheOriginal) {
 }
 
 }  // namespace
+
+// Names found by pinyin: initials, whole syllables joined or apart, any
+// reading of a character with several, from the name's start (2) or from
+// a Han character or word inside it (1).
+TEST(Pinyin, NamesMatchedByInitialsAndSyllables) {
+  const struct {
+    const char* name;
+    const char* query;
+    int expected;
+  } cases[] = {
+      {"合同.docx", "ht", 2},          {"合同.docx", "hetong", 2},
+      {"合同.docx", "he tong", 2},     {"合同.docx", "HeTong", 2},
+      {"合同.docx", "het", 2},         {"合同.docx", "hetongdocx", 0},
+      {"合同.docx", "hx", 0},          {"合同.docx", "tongh", 0},
+      {"季度盘点.xlsx", "jdpd", 2},    {"季度盘点.xlsx", "jidupandian", 2},
+      {"季度盘点.xlsx", "jd pan", 2},  {"采购合同.docx", "ht", 1},
+      {"采购合同.docx", "cght", 2},    {"銀行流水.pdf", "yhls", 2},
+      {"银行流水.pdf", "yxls", 2},     {"重庆出差.txt", "cq", 2},
+      {"重庆出差.txt", "zq", 2},       {"张三简历.doc", "zs", 2},
+      {"张三简历.doc", "zhs", 2},      {"张三简历.doc", "zhangsjl", 2},
+      {"2024年度报告.pdf", "ndbg", 2}, {"report合同v2.docx", "rht", 2},
+      {"report合同v2.docx", "ht", 1},  {"abc合同.txt", "bcht", 0},
+      {"readme.txt", "re", 0},         {"绿色.txt", "lvse", 2},
+  };
+  for (const auto& c : cases) {
+    const std::string letters = common::pinyinLetters(c.query);
+    ASSERT_FALSE(letters.empty()) << c.query;
+    EXPECT_EQ(common::pinyinMatch(common::pinyinKey(c.name), letters), c.expected)
+        << c.name << " / " << c.query << " key " << common::pinyinKey(c.name);
+  }
+  EXPECT_EQ(common::pinyinKey("readme.txt"), "");
+  EXPECT_EQ(common::pinyinKey("合同 (2).docx"), "he|ge tong / docx");
+}
+
+TEST(Pinyin, OnlyLettersWithSingleBlanksArePinyin) {
+  const struct {
+    const char* query;
+    const char* letters;
+  } cases[] = {{"he tong", "hetong"}, {" HT ", "ht"}, {"he  tong", ""}, {"h", ""},
+               {"ht1", ""},           {"合同", ""},   {"a-b", ""},       {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(common::pinyinLetters(c.query), c.letters) << c.query;
+  EXPECT_EQ(common::pinyinLetters(std::string(65, 'a')), "");
+  // A key of many alike units, where every unit may take one letter or
+  // two: the search for a match that is not there ends all the same.
+  std::string many;
+  for (int i = 0; i < 80; ++i) many += "aa ";
+  EXPECT_EQ(common::pinyinMatch(many + "/", std::string(63, 'a') + "b"), 0);
+}

@@ -371,7 +371,9 @@ TEST_F(RunTest, FileGrownPastTheLimitWhileQueued) {
   auto grow = [&](const std::string& p, int64_t maxBytes) {
     seenLimit = maxBytes;
     // A sparse gigabyte: read to its end, it would show in the run's memory.
-    if (p.ends_with("grows.txt")) EXPECT_EQ(::truncate(p.c_str(), off_t{1} << 30), 0);
+    if (p.ends_with("grows.txt")) {
+      EXPECT_EQ(::truncate(p.c_str(), off_t{1} << 30), 0);
+    }
     return extract::Text(p, maxBytes);
   };
   auto out = run({tree_.path()}, nullptr, grow);

@@ -151,12 +151,12 @@ TEST(NormalMode, WrappedWordsAreFound) {
   struct {
     const char* query;
     const char* scope;
-    V want;  // in order: as typed first
+    V want;  // in order: the name, then as typed, then wrapped
   } cases[] = {
       {"跨行测试", "", {"/t/typed.txt", "/t/wrapped.txt"}},
       {"跨行测试", "content", {"/t/typed.txt", "/t/wrapped.txt"}},
       {"跨行测试", "name", {}},
-      {"测试", "", {"/t/typed.txt", "/t/测试.txt", "/t/wrapped.txt", "/t/short.txt"}},
+      {"测试", "", {"/t/测试.txt", "/t/typed.txt", "/t/wrapped.txt", "/t/short.txt"}},
       {"测试", "name", {"/t/测试.txt"}},
       {"跨行测试 invoice", "", {"/t/typed.txt", "/t/wrapped.txt"}},
       {"跨行测试 句子", "", {"/t/typed.txt", "/t/wrapped.txt"}},

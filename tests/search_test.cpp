@@ -12,6 +12,9 @@
 #include "store/search/fts_terms.h"
 #include "store/semantic.h"
 #include "store/store.h"
+#include "store/writer.h"
+#include "store/sqlite.h"
+#include <sqlite3.h>
 #include "store/search/topup.h"
 #include "cjk_corpus.h"
 #include "store_seed.h"
@@ -251,6 +254,15 @@ TEST_F(SearchTest, SemanticModeAndTopUp) {
   EXPECT_TRUE(t3->Hits.empty());
 }
 
+TEST_F(SearchTest, SemanticFindsTraditionalTextBySimplifiedQuery) {
+  add({{"/t/进度.txt", "本公司軟件開發項目的進度報告"}});
+  auto r = st_->Search("软件开发", mode(store::SearchMode::Semantic));
+  ASSERT_TRUE(r);
+  ASSERT_FALSE(r->empty());
+  EXPECT_EQ((*r)[0].Path, "/t/进度.txt");
+  EXPECT_EQ((*r)[0].Snippet, "本公司[軟件開發]項目的進度報告");
+}
+
 TEST_F(SearchTest, FiveHitsAreNotToppedUp) {
   std::vector<testutil::Doc> more;
   for (int i = 0; i < 5; ++i) more.push_back({"/e/" + std::to_string(i) + ".txt", "zebra 刹车片"});
@@ -290,6 +302,160 @@ TEST_F(SearchTest, HitsWithoutContentKeepSnippetsAndLoadByID) {
 
 // Query and text match under folding in every mode but regex, and the
 // snippet shows the document's own characters.
+// Names and content both searched: the files whose names hold every term
+// (or the exact phrase) come first, each group in the full-text rank's
+// order; other scopes and modes keep that order alone.
+TEST(NamesFirst, NamedFilesRankAboveContentOnlyOnes) {
+  TempDir dir;
+  auto st = store::Store::Open(dir.file("index.db"));
+  ASSERT_TRUE(st);
+  auto& s = **st;
+  testutil::seed(s, {
+                        {"/p/heavy1.txt", "argparse argparse argparse parses arguments argparse"},
+                        {"/p/argparse.py", "import sys"},
+                        {"/p/heavy2.txt", "argparse argparse parses arguments"},
+                        {"/p/light.txt", "once argparse parses arguments, then a long text follows here"},
+                        {"/p/argparse_notes.md", "argparse parses arguments"},
+                        {"/p/other.txt", "nothing to see"},
+                    });
+  auto ordered = [&](const std::string& q, store::SearchMode m, store::SearchScope scope) {
+    store::SearchOpts o;
+    o.Mode = m;
+    o.Scope = scope;
+    auto r = s.Search(q, o);
+    EXPECT_TRUE(r) << q;
+    std::vector<std::string> out;
+    if (r) {
+      for (auto& h : *r) out.push_back(h.Path);
+    }
+    return out;
+  };
+  using store::SearchMode;
+  using store::SearchScope;
+  for (const char* q : {"argparse", "parses arguments"}) {
+    for (SearchMode m : {SearchMode::Normal, SearchMode::Exact}) {
+      const auto byName = ordered(q, m, SearchScope::Name);
+      const auto byContent = ordered(q, m, SearchScope::Content);
+      // Both groups in the order each scope alone gives them.
+      std::vector<std::string> want = byName;
+      for (const auto& p : byContent) {
+        if (std::find(want.begin(), want.end(), p) == want.end()) want.push_back(p);
+      }
+      EXPECT_EQ(ordered(q, m, SearchScope::All), want) << q;
+    }
+  }
+  const auto all = ordered("argparse", SearchMode::Normal, SearchScope::All);
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(std::set<std::string>(all.begin(), all.begin() + 2),
+            (std::set<std::string>{"/p/argparse.py", "/p/argparse_notes.md"}));
+  // Only content: the file named argparse.py that does not hold it is not there.
+  const auto content = ordered("argparse", SearchMode::Normal, SearchScope::Content);
+  EXPECT_EQ(std::count(content.begin(), content.end(), "/p/argparse.py"), 0);
+}
+
+// A query of letters also finds names by their pinyin, after the files
+// that hold the letters themselves: names that start with the match
+// first. Not in content scope, nor in the other modes; the filters apply.
+TEST(PinyinNames, FoundAfterLiteralHits) {
+  TempDir dir;
+  auto st = store::Store::Open(dir.file("index.db"));
+  ASSERT_TRUE(st);
+  auto& s = **st;
+  testutil::seed(s, {
+                        {"/p/采购合同.txt", "甲方乙方"},
+                        {"/p/合同.docx", "条款"},
+                        {"/p/季度盘点.xlsx", "库存"},
+                        {"/p/ht-notes.txt", "notes"},
+                        {"/p/readme.txt", "the ht code"},
+                        {"/p/会谈.txt", "纪要"},
+                    });
+  auto ordered = [&](const std::string& q, store::SearchOpts o = {}) {
+    auto r = s.Search(q, o);
+    EXPECT_TRUE(r) << q;
+    std::vector<std::string> out;
+    if (r) {
+      for (auto& h : *r) {
+        out.push_back(h.Path);
+        EXPECT_FALSE(h.Semantic);
+      }
+    }
+    return out;
+  };
+  auto firstTwo = [](std::vector<std::string> v) {
+    v.resize(std::min<size_t>(v.size(), 2));
+    return std::set<std::string>(v.begin(), v.end());
+  };
+  const auto ht = ordered("ht");
+  ASSERT_EQ(ht.size(), 5u);
+  EXPECT_EQ(firstTwo(ht), (std::set<std::string>{"/p/ht-notes.txt", "/p/readme.txt"}));
+  // 合同 and 会谈 start with it; 采购合同 holds it inside.
+  EXPECT_EQ(std::set<std::string>(ht.begin() + 2, ht.begin() + 4),
+            (std::set<std::string>{"/p/合同.docx", "/p/会谈.txt"}));
+  EXPECT_EQ(ht[4], "/p/采购合同.txt");
+  EXPECT_EQ(ordered("hetong"), (std::vector<std::string>{"/p/合同.docx", "/p/采购合同.txt"}));
+  EXPECT_EQ(ordered("He Tong"), (std::vector<std::string>{"/p/合同.docx", "/p/采购合同.txt"}));
+  EXPECT_EQ(ordered("jdpd"), std::vector<std::string>{"/p/季度盘点.xlsx"});
+
+  store::SearchOpts o;
+  o.Exts = {".txt"};
+  EXPECT_EQ(ordered("hetong", o), std::vector<std::string>{"/p/采购合同.txt"});
+  o = {};
+  o.Scope = store::SearchScope::Content;
+  EXPECT_TRUE(ordered("hetong", o).empty());
+  o = {};
+  o.Scope = store::SearchScope::Name;
+  EXPECT_EQ(ordered("jdpd", o), std::vector<std::string>{"/p/季度盘点.xlsx"});
+  o = {};
+  o.Mode = store::SearchMode::Exact;
+  EXPECT_EQ(ordered("he tong", o), (std::vector<std::string>{"/p/合同.docx", "/p/采购合同.txt"}));
+  o.Mode = store::SearchMode::Regex;
+  EXPECT_TRUE(ordered("hetong", o).empty());
+  o.Mode = store::SearchMode::Fts;
+  EXPECT_TRUE(ordered("hetong", o).empty());
+
+  // A removed file leaves no pinyin behind.
+  {
+    auto existing = s.Existing();
+    ASSERT_TRUE(existing);
+    auto w = store::Writer::Begin(s.database());
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->Delete(existing->at("/p/合同.docx")));
+    ASSERT_TRUE(w->Commit());
+  }
+  EXPECT_EQ(ordered("hetong"), std::vector<std::string>{"/p/采购合同.txt"});
+  EXPECT_EQ(testutil::queryInt(dir.file("index.db"), "SELECT count(*) FROM pinyin").value_or(-1), 3);
+}
+
+// An index from before the pinyin was kept gets it at the end of a run.
+TEST(PinyinNames, IndexFromBeforeIsFilledByARun) {
+  TempDir dir, tree;
+  const std::string db = dir.file("index.db");
+  {
+    auto st = store::Store::Open(db);
+    ASSERT_TRUE(st);
+    testutil::seed(**st, {{"/p/合同.docx", "条款"}, {"/p/notes.txt", "x"}});
+  }
+  {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    ASSERT_TRUE(store::sql::exec(h, "DROP TABLE pinyin; DROP TABLE pinyin_fill;"));
+    sqlite3_close(h);
+  }
+  auto st = store::Store::Open(db);
+  ASSERT_TRUE(st);
+  auto found = [&] {
+    auto r = (*st)->Search("ht", {});
+    EXPECT_TRUE(r);
+    return r ? r->size() : 0;
+  };
+  EXPECT_EQ(found(), 0u);
+  tree.write("a.txt", "text");
+  auto out = (*st)->IndexRoots({.Roots = {tree.path()}});
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(found(), 1u);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT upto = 9223372036854775807 FROM pinyin_fill").value_or(-1), 1);
+}
+
 TEST(Folding, EachFormFoundFromTheOther) {
   testutil::TempDir dir;
   auto st = store::Store::Open(dir.file("index.db"));

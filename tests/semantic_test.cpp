@@ -95,6 +95,27 @@ TEST(Semantic, ScoreIsBestPlusSecond) {
   EXPECT_EQ(store::scoreVecs(q, store::encodeVecs({})), 0.0);
 }
 
+TEST(Semantic, FoldedTextMeetsPlainQuery) {
+  auto dense = [](std::string_view q) {
+    std::vector<float> out(store::kVecDims, 0.0f);
+    if (auto v = store::vectorize(q)) {
+      for (const auto& [d, w] : *v) out[d] = w;
+    }
+    return out;
+  };
+  struct Case {
+    const char* query;
+    const char* content;
+  } cases[] = {
+      {"软件开发", "本公司軟件開發項目的進度報告，附錄為數據庫設計說明。"},
+      {"invoice", "ＩＮＶＯＩＣＥ　ＮＯ．２０２４ 付款期限三十天"},
+  };
+  for (const auto& c : cases) {
+    const std::string blob = store::encodeVecs(store::fileVectors("x.txt", c.content));
+    EXPECT_GE(store::scoreVecs(dense(c.query), blob), store::kMinScore) << c.query;
+  }
+}
+
 TEST(Synonyms, ExpandTerms) {
   using V = std::vector<std::string>;
   EXPECT_EQ(store::expandTerms("刹车", {}), (V{"刹车", "刹车片", "制动片", "刹车皮"}));

@@ -231,4 +231,6 @@ std::string foldText(std::string_view s) {
 
 bool foldsToItself(std::string_view s) { return allAscii(s) || foldText(s) == s; }
 
+bool foldDrops(char32_t c) { return c >= 0x80 && ignorable(c); }
+
 }  // namespace common

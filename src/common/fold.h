@@ -43,4 +43,7 @@ std::string foldText(std::string_view s);
 // Whether folding leaves s unchanged (cheap for ASCII).
 bool foldsToItself(std::string_view s);
 
+// Whether folding drops c (a default-ignorable character).
+bool foldDrops(char32_t c);
+
 }  // namespace common

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/fold.h"
+#include "common/pinyin.h"
 #include "common/strfmt.h"
 #include "common/utf8.h"
 #include "store/bigram.h"
@@ -69,6 +70,18 @@ constexpr const char* kBigramSchema =
 constexpr const char* kPragmas =
     "PRAGMA busy_timeout=8000; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
     "PRAGMA cache_size=-65536;";
+
+// The pinyin of file names (common/pinyin.h) of the names that have Han
+// characters, written with each file; pinyin_fill.upto is the highest row
+// id it covers, as bigram_fill's (an index from before it is filled by the
+// next run).
+constexpr const char* kPinyinSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE IF NOT EXISTS pinyin(file_id INTEGER PRIMARY KEY, key TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS pinyin_fill(upto INTEGER NOT NULL);"
+    "INSERT INTO pinyin_fill(upto) SELECT CASE WHEN EXISTS(SELECT 1 FROM files) THEN 0 "
+    "ELSE 9223372036854775807 END WHERE NOT EXISTS(SELECT 1 FROM pinyin_fill);"
+    "COMMIT;";
 
 // An index made before folding gets folded tables beside its plain ones,
 // filled in the background (detail::refoldBatch); one that folds, or holds
@@ -156,9 +169,29 @@ void addFunctions(sqlite3* db) {
       nullptr, nullptr, nullptr);
 }
 
+// Registers pinyin_match(key, letters): common::pinyinMatch, 0 for NULLs.
+void addPinyinMatch(sqlite3* db) {
+  sqlite3_create_function_v2(
+      db, "pinyin_match", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+      [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        const int keyLen = sqlite3_value_bytes(argv[0]);
+        const auto* letters = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        const int lettersLen = sqlite3_value_bytes(argv[1]);
+        if (!key || !letters) {
+          sqlite3_result_int(ctx, 0);
+          return;
+        }
+        sqlite3_result_int(ctx, common::pinyinMatch(std::string_view(key, static_cast<size_t>(keyLen)),
+                                                    std::string_view(letters, static_cast<size_t>(lettersLen))));
+      },
+      nullptr, nullptr, nullptr);
+}
+
 // The functions and the tokenizer every connection of the store needs.
 common::Status prepareConnection(sqlite3* db) {
   addFunctions(db);
+  addPinyinMatch(db);
   if (auto s = registerBigramTokenizer(db); !s) return s;
   return registerFoldTokenizer(db);
 }
@@ -233,7 +266,7 @@ bool searchTablesComplete(sqlite3* db) {
 // schema statement, and opening it takes no write lock that a run in
 // progress could hold.
 bool schemaComplete(sqlite3* db) {
-  return hasTables(db, "'files','fts','vecs','bigrams','bigram_fill','refold'", 6);
+  return hasTables(db, "'files','fts','vecs','bigrams','bigram_fill','refold','pinyin','pinyin_fill'", 8);
 }
 
 // The full-text tables are read at their first query, not at opening;
@@ -411,6 +444,10 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
       return failInit(s.error());
     }
     if (auto s = addRefold(db); !s) {
+      (void)sql::exec(db, "ROLLBACK");
+      return failInit(s.error());
+    }
+    if (auto s = sql::exec(db, kPinyinSchema); !s) {
       (void)sql::exec(db, "ROLLBACK");
       return failInit(s.error());
     }

@@ -2,6 +2,7 @@
 // external-content full-text tables (fts, bigrams) in step by hand.
 #include <vector>
 
+#include "common/pinyin.h"
 #include "platform/paths.h"
 #include "store/rows.h"
 #include "store/semantic.h"
@@ -153,6 +154,14 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
   changed = true;
   if (!found) {
     id = sqlite3_last_insert_rowid(db);
+    // The name comes with the path: only a new row has a new one.
+    if (const std::string key = common::pinyinKey(name); !key.empty()) {
+      if (auto s = runPrepared(c, "INSERT OR REPLACE INTO pinyin(file_id, key) VALUES(?,?)",
+                               [&](sql::Stmt& st) { st.bind(1, id).bind(2, key); });
+          !s) {
+        return s;
+      }
+    }
   } else {
     // The full-text tables take the old text as given: the row has the new one.
     if (auto s = deleteFTS(c, id, oldName, oldContent); !s) return s;
@@ -204,6 +213,7 @@ Status deleteFile(Conn& c, const FileMeta& m, bool& changed) {
     if (auto s = deleteFolded(c, m.ID, name, content); !s) return s;
   }
   if (auto s = deleteFTS(c, m.ID, name, content); !s) return s;
+  if (auto s = byId("DELETE FROM pinyin WHERE file_id=?"); !s) return s;
   return byId("DELETE FROM vecs WHERE file_id=?");
 }
 
@@ -305,6 +315,41 @@ Result<int64_t> refoldBatch(Conn& c, int64_t rows) {
     return std::unexpected(s.error());
   }
   return 0;
+}
+
+Result<int64_t> fillPinyinBatch(Conn& c, int64_t rows) {
+  int64_t upto = 0;
+  auto read = sql::forEachRow(c.db(), "SELECT upto FROM pinyin_fill", {}, [&](const sql::Stmt& r) {
+    upto = r.int64(0);
+    return false;
+  });
+  if (!read) return std::unexpected(read.error());
+  if (upto == kPinyinComplete) return 0;
+  int64_t last = upto, count = 0;
+  std::vector<std::pair<int64_t, std::string>> keys;
+  read = sql::forEachRow(c.db(), "SELECT id, name FROM files WHERE id > ? ORDER BY id LIMIT ?",
+                         {upto, rows}, [&](const sql::Stmt& r) {
+                           last = r.int64(0);
+                           ++count;
+                           if (std::string key = common::pinyinKey(r.text(1)); !key.empty()) {
+                             keys.emplace_back(last, std::move(key));
+                           }
+                           return true;
+                         });
+  if (!read) return std::unexpected(read.error());
+  for (const auto& [id, key] : keys) {
+    if (auto s = runPrepared(c, "INSERT OR REPLACE INTO pinyin(file_id, key) VALUES(?,?)",
+                             [&](sql::Stmt& st) { st.bind(1, id).bind(2, key); });
+        !s) {
+      return std::unexpected(s.error());
+    }
+  }
+  if (auto s = runPrepared(c, "UPDATE pinyin_fill SET upto=?",
+                           [&](sql::Stmt& st) { st.bind(1, count == 0 ? kPinyinComplete : last); });
+      !s) {
+    return std::unexpected(s.error());
+  }
+  return count;
 }
 
 Result<bool> indexFolded(Conn& c) {

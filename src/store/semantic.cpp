@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/fold.h"
 #include "common/utf8.h"
 
 namespace store {
@@ -86,7 +87,9 @@ float readF32(const char* p) {
 
 std::unordered_map<std::string, double> gramWeights(std::string_view text) {
   std::unordered_map<std::string, double> w;
-  const std::vector<char32_t> cs = lowerChars(text);
+  // Folded first, so that traditional or full-width text and a simplified
+  // or ASCII query cut the same grams.
+  const std::vector<char32_t> cs = lowerChars(common::foldText(text));
   const size_t n = cs.size();
   size_t i = 0;
   while (i < n) {

@@ -104,6 +104,42 @@ TEST(PreviewText, FirstWordInAnyCase) {
             (std::vector<MatchSpan>{{0, 2}, {2, 2}}));
 }
 
+TEST(PreviewText, MatchesUnderFoldingCoverTheDocumentsCharacters) {
+  const std::u32string wrapped = shownText("文档软\n  件包", ".txt");  // 文档软\r\n  件包
+  const std::vector<MatchSpan> none;
+  struct Case {
+    const char* name;
+    std::u32string text;
+    const char* query;
+    SearchMode mode;
+    std::vector<MatchSpan> want;
+  } cases[] = {
+      {"full-width letters and digits", u("型号ＡＢＣ１２３号"), "abc123", SearchMode::Normal, {{2, 6}}},
+      {"full-width query", u("x ABC123"), "ＡＢＣ", SearchMode::Exact, {{2, 3}}},
+      {"traditional text", u("軟件下載，软件"), "软件", SearchMode::Normal, {{0, 2}, {5, 2}}},
+      {"traditional query", u("下载软件"), "軟件", SearchMode::Fts, {{2, 2}}},
+      {"typographic apostrophe", u("it’s here"), "It's", SearchMode::Normal, {{0, 4}}},
+      {"decomposed text", u("Cafe\u0301 au lait"), "café", SearchMode::Semantic, {{0, 5}}},
+      {"decomposed query", u("the café"), "CAFE\u0301", SearchMode::Normal, {{4, 4}}},
+      {"soft hyphen inside", u("soft\u00ADware"), "software", SearchMode::Normal, {{0, 9}}},
+      {"ignorables after are left out", u("ab\u200B\u00AD cd"), "ab", SearchMode::Normal, {{0, 2}}},
+      {"a ligature matched in part, once", u("\uFB03x \uFB01"), "f", SearchMode::Normal, {{0, 1}, {3, 1}}},
+      {"ligature", u("a \uFB01le"), "file", SearchMode::Exact, {{2, 3}}},
+      {"wrapped CJK word", wrapped, "软件", SearchMode::Normal, {{2, 6}}},
+      {"wrapped CJK word, exact", wrapped, "软件包", SearchMode::Exact, {{2, 7}}},
+      {"wrapped, as fts finds nothing", wrapped, "软件", SearchMode::Fts, none},
+      {"blanks before the break", u("软 \u3000\r\n件"), "軟件", SearchMode::Normal, {{0, 6}}},
+      {"two breaks", u("软\r\n\r\n件"), "软件", SearchMode::Normal, none},
+      {"no break between Latin letters", u("ab\r\ncd"), "abcd", SearchMode::Normal, none},
+      {"a different character", u("軟體"), "软件", SearchMode::Normal, none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findMatches(c.text, c.query, c.mode), c.want) << c.name;
+
+  std::string many;
+  for (int i = 0; i < 800; ++i) many += "軟件\n";
+  EXPECT_EQ(findMatches(shownText(many, ".txt"), "软件", SearchMode::Normal).size(), 500u);
+}
+
 TEST(PreviewText, RegexSpansInCharacters) {
   const std::u32string text = u("合同 12 号，金额 3456 元");
   EXPECT_EQ(findMatches(text, "[0-9]+", SearchMode::Regex),
@@ -162,6 +198,8 @@ TEST(PreviewText, GridMatches) {
   // An invalid pattern falls back to its first word.
   EXPECT_EQ(findGridMatches(rows, "(2024", SearchMode::Regex), (std::vector<GridRef>{{2, 0}}));
   EXPECT_TRUE(findGridMatches(rows, " ", SearchMode::Normal).empty());
+  EXPECT_EQ(findGridMatches({{"型号ＡＢＣ", "軟件"}, {"软\n件"}}, "軟件", SearchMode::Normal),
+            (std::vector<GridRef>{{0, 1}, {1, 0}}));
   Rows many(30, std::vector<std::string>(100, "hit"));
   EXPECT_EQ(findGridMatches(many, "hit", SearchMode::Normal).size(), 2000u);
 }

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/fold.h"
 #include "common/utf8.h"
 #include "extract/formats.h"
+#include "store/search/phrase.h"
 #include "store/search/regex.h"
 
 namespace app::preview {
@@ -30,12 +32,127 @@ std::vector<std::string> words(const std::string& query) {
   return out;
 }
 
-char32_t lower(char32_t c) { return static_cast<char32_t>(QChar::toLower(static_cast<char32_t>(c))); }
+char32_t lower(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+  if (c >= 0x2E80 && c <= 0x9FFF) return c;  // CJK: no case
+  return static_cast<char32_t>(QChar::toLower(static_cast<char32_t>(c)));
+}
 
 std::u32string lowered(std::u32string_view s) {
   std::u32string out(s);
   for (auto& c : out) c = lower(c);
   return out;
+}
+
+// The first word of a query as a text is searched for it: folded as the
+// indexes fold, lower-cased, and where a hard-wrapped text may break it.
+struct Needle {
+  std::u32string chars;
+  std::vector<bool> wrapBefore;  // a line break may fall before chars[j]
+};
+
+std::optional<Needle> needleOf(std::string_view query, store::SearchMode mode) {
+  const auto ws = words(common::foldText(query));
+  if (ws.empty()) return std::nullopt;
+  Needle n;
+  n.chars = lowered(toU32(ws.front()));
+  // The modes that find a CJK word wrapped across lines show it so.
+  const bool wraps = mode == store::SearchMode::Normal || mode == store::SearchMode::Exact;
+  n.wrapBefore.assign(n.chars.size(), false);
+  for (size_t j = 1; wraps && j < n.chars.size(); ++j) {
+    n.wrapBefore[j] = store::wrapsAnywhere(n.chars[j - 1]) && store::wrapsAnywhere(n.chars[j]);
+  }
+  return n;
+}
+
+// A text folded and lower-cased, with the index in the original of the
+// character each of its characters came from, and the original's length
+// after the last.
+struct FoldedChars {
+  std::u32string chars;
+  std::vector<uint32_t> from;
+};
+
+FoldedChars foldedChars(std::u32string_view text) {
+  FoldedChars out;
+  out.chars.reserve(text.size());
+  out.from.reserve(text.size() + 1);
+  // Line by line (folding never joins characters across a line break), so
+  // that the folding's buffers stay small and are reused.
+  std::string utf8;
+  std::vector<uint32_t> byteOf;  // where each character of the line starts in utf8
+  for (size_t line = 0; line < text.size();) {
+    const size_t lf = text.find(U'\n', line);
+    const size_t end = lf == std::u32string_view::npos ? text.size() : lf + 1;
+    bool ascii = true;
+    for (size_t k = line; k < end && ascii; ++k) ascii = text[k] < 0x80;
+    if (ascii) {  // folds to itself
+      for (size_t k = line; k < end; ++k) {
+        out.chars.push_back(lower(text[k]));
+        out.from.push_back(static_cast<uint32_t>(k));
+      }
+      line = end;
+      continue;
+    }
+    utf8.clear();
+    byteOf.clear();
+    for (size_t k = line; k < end; ++k) {
+      byteOf.push_back(static_cast<uint32_t>(utf8.size()));
+      common::appendUtf8(utf8, text[k]);
+    }
+    byteOf.push_back(static_cast<uint32_t>(utf8.size()));
+    const common::FoldedText f = common::foldWithOrigin(utf8);
+    size_t cp = 0;  // origins never go back: one pass maps them all
+    for (size_t i = 0; i < f.text.size();) {
+      const auto d = common::decodeAt(f.text, i);
+      const size_t origin = f.originOf(i);
+      while (cp + 1 < end - line && byteOf[cp + 1] <= origin) ++cp;
+      out.chars.push_back(lower(d.cp));
+      out.from.push_back(static_cast<uint32_t>(line + cp));
+      i += d.len;
+    }
+    line = end;
+  }
+  out.from.push_back(static_cast<uint32_t>(text.size()));
+  return out;
+}
+
+bool wrapBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+
+// Where the needle ends when it starts at t[i]: between two CJK characters
+// the text may have a line break with the blanks around it.
+std::optional<size_t> matchEnd(std::u32string_view t, size_t i, const Needle& n) {
+  size_t k = i;
+  for (size_t j = 0; j < n.chars.size(); ++j) {
+    if (k < t.size() && t[k] == n.chars[j]) {
+      ++k;
+      continue;
+    }
+    if (!n.wrapBefore[j]) return std::nullopt;
+    size_t g = k;
+    while (g < t.size() && wrapBlank(t[g])) ++g;
+    if (g < t.size() && t[g] == U'\r') ++g;
+    if (g >= t.size() || t[g] != U'\n') return std::nullopt;
+    ++g;
+    while (g < t.size() && wrapBlank(t[g])) ++g;
+    if (g >= t.size() || t[g] != n.chars[j]) return std::nullopt;
+    k = g + 1;
+  }
+  return k;
+}
+
+bool contains(std::string_view text, const Needle& n) {
+  const std::u32string t = lowered(toU32(common::foldText(text)));
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (matchEnd(t, i, n)) return true;
+  }
+  return false;
+}
+
+// Selectors that pick the form of the character before them.
+bool variationSelector(char32_t c) {
+  return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+         (c >= 0x180B && c <= 0x180D) || c == 0x180F;
 }
 
 bool isHan(char32_t c) { return QChar::script(c) == QChar::Script_Han; }
@@ -212,17 +329,29 @@ std::vector<MatchSpan> findMatches(std::u32string_view shown, const std::string&
     }
     return spans;
   }
-  const auto ws = words(q);
-  if (ws.empty()) return spans;
-  const std::u32string word = lowered(toU32(ws.front()));
-  const std::u32string text = lowered(shown);
-  for (size_t i = 0; i + word.size() <= text.size() && spans.size() < kMaxTextMatches;) {
-    if (text.compare(i, word.size(), word) == 0) {
-      spans.push_back({i, word.size()});
-      i += word.size();
-    } else {
+  const auto needle = needleOf(q, mode);
+  if (!needle) return spans;
+  const FoldedChars text = foldedChars(shown);
+  for (size_t i = 0; spans.size() < kMaxTextMatches;) {
+    i = text.chars.find(needle->chars.front(), i);
+    if (i == std::u32string::npos) break;
+    const auto end = matchEnd(text.chars, i, *needle);
+    if (!end) {
       ++i;
+      continue;
     }
+    // The span covers the document's own characters: all those the first
+    // and the last matched ones came from (a whole ligature or decomposed
+    // letter), without the ignorables dropped after the last.
+    const size_t last = text.from[*end - 1];
+    size_t next = *end;
+    while (next < text.chars.size() && text.from[next] == last) ++next;
+    size_t stop = text.from[next];
+    while (stop > last + 1 && common::foldDrops(shown[stop - 1]) && !variationSelector(shown[stop - 1])) {
+      --stop;
+    }
+    spans.push_back({text.from[i], stop - text.from[i]});
+    i = next;
   }
   return spans;
 }
@@ -287,18 +416,16 @@ std::vector<GridRef> findGridMatches(const Rows& rows, const std::string& query,
   if (q.empty()) return out;
   std::unique_ptr<RE2> re;
   if (mode == store::SearchMode::Regex) re = store::CompileRegex(q);
-  std::u32string word;
+  std::optional<Needle> needle;
   if (!re) {
-    const auto ws = words(q);
-    if (ws.empty()) return out;
-    word = lowered(toU32(ws.front()));
+    needle = needleOf(q, mode);
+    if (!needle) return out;
   }
   for (size_t r = 0; r < rows.size(); ++r) {
     for (size_t c = 0; c < rows[r].size(); ++c) {
       const std::string& cell = rows[r][c];
       if (cell.empty()) continue;
-      const bool hit = re ? RE2::PartialMatch(cell, *re)
-                          : lowered(toU32(cell)).find(word) != std::u32string::npos;
+      const bool hit = re ? RE2::PartialMatch(cell, *re) : contains(cell, *needle);
       if (!hit) continue;
       out.push_back({static_cast<int>(r), static_cast<int>(c)});
       if (out.size() >= kMaxGridMatches) return out;

@@ -69,7 +69,10 @@ std::u32string shownText(std::string_view content, std::string_view ext);
 
 // The occurrences of the query in the shown text, at most 500: in regex
 // mode every match of the compiled query (none when it does not compile),
-// else every occurrence of its first word, ignoring letter case.
+// else every occurrence of its first word, ignoring letter case, both
+// folded as the search folds them (common/fold.h); in the normal and exact
+// modes a CJK word also across a line break. A span covers the text's own
+// characters the match came from.
 std::vector<MatchSpan> findMatches(std::u32string_view shown, const std::string& query,
                                    store::SearchMode mode);
 
@@ -91,7 +94,7 @@ int gridColWidth(const Rows& rows, int c);
 int gridCols(const Rows& rows);
 // The matching cells in row order, at most 2 000: in regex mode cells where
 // the compiled query finds a match (an invalid pattern falls back to the
-// first word), else cells containing the first word, ignoring letter case.
+// first word), else cells containing the first word as findMatches finds it.
 std::vector<GridRef> findGridMatches(const Rows& rows, const std::string& query,
                                      store::SearchMode mode);
 

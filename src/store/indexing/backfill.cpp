@@ -70,6 +70,22 @@ Result<bool> Refold(Database& db, const std::atomic<bool>* stop,
   return true;
 }
 
+Result<int64_t> FillPinyin(Database& db) {
+  constexpr int64_t kFillBatch = 1000;
+  int64_t seen = 0;
+  for (;;) {
+    auto c = db.acquire();
+    if (!c) return std::unexpected(c.error());
+    auto tx = detail::Tx::Begin(std::move(*c));
+    if (!tx) return std::unexpected(tx.error());
+    auto n = detail::fillPinyinBatch(tx->conn(), kFillBatch);
+    if (!n) return std::unexpected(n.error());
+    if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
+    if (*n == 0) return seen;
+    seen += *n;
+  }
+}
+
 namespace {
 
 constexpr size_t kBackfillBatch = 200;

@@ -23,6 +23,10 @@ common::Result<int64_t> FillBigrams(Database& db);
 common::Result<bool> Refold(Database& db, const std::atomic<bool>* stop,
                             const std::function<void(int64_t done, int64_t total)>& progress);
 
+// Adds the pinyin of every name from before it was kept, in transactions of
+// a few hundred rows; returns how many rows it looked at.
+common::Result<int64_t> FillPinyin(Database& db);
+
 // Computes vectors for every file without them; returns how many.
 common::Result<int64_t> BackfillVectors(Database& db);
 

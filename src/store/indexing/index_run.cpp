@@ -650,6 +650,9 @@ void IndexRun::backfill() {
   if (auto f = FillBigrams(db_); !f) {
     db_.logf("短词索引补建失败：%s", f.error().message.c_str());
   }
+  if (auto p = FillPinyin(db_); !p) {
+    db_.logf("拼音索引补建失败：%s", p.error().message.c_str());
+  }
   if (auto b = BackfillVectors(db_); !b) {
     db_.logf("语义向量补建失败：%s", b.error().message.c_str());
   }

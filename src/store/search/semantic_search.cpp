@@ -1,5 +1,7 @@
 #include "store/search/semantic_search.h"
 
+#include "common/fold.h"
+
 #include "store/search/candidates.h"
 #include "store/search/query_sql.h"
 #include "store/search/rank.h"
@@ -51,6 +53,9 @@ Result<std::vector<Hit>> SemanticSearch(detail::Conn& held, const std::string& q
   if (!done) return std::unexpected(done.error());
   keepBest(found, static_cast<size_t>(effectiveLimit(opts)));
 
+  // The vectors fold the text: so does the snippet's search for the terms.
+  std::vector<std::string> foldedTerms;
+  for (const auto& t : terms) foldedTerms.push_back(common::foldText(t));
   std::vector<Hit> hits;
   hits.reserve(found.size());
   auto st = c.prepared("SELECT id, path, name, ext, mtime, size, content FROM files WHERE id=?");
@@ -64,7 +69,7 @@ Result<std::vector<Hit>> SemanticSearch(detail::Conn& held, const std::string& q
     Hit h = hitFromRow(*use, opts.WithContent);
     h.Semantic = true;
     h.Score = f.score;
-    h.Snippet = makeSnippet(use->text(6), terms);
+    h.Snippet = makeSnippet(use->text(6), foldedTerms, true);
     hits.push_back(std::move(h));
   }
   return hits;

@@ -1,0 +1,151 @@
+#include "common/pinyin.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "common/utf8.h"
+
+namespace common {
+namespace {
+
+struct PinyinReadings {
+  char32_t cp;
+  uint32_t first;  // into kSyllableRefs
+  uint32_t count;
+};
+
+#include "common/pinyin_table.inc"
+
+const PinyinReadings* readingsOf(char32_t c) {
+  const auto* end = std::end(kReadings);
+  const auto* it = std::lower_bound(std::begin(kReadings), end, c,
+                                    [](const PinyinReadings& r, char32_t v) { return r.cp < v; });
+  return it != end && it->cp == c ? it : nullptr;
+}
+
+bool asciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Steps of one match before it gives up: a name of many repeated units
+// could otherwise branch without end.
+constexpr int kMaxSteps = 20000;
+
+class Matcher {
+ public:
+  Matcher(std::string_view key, std::string_view letters) : key_(key), letters_(letters) {}
+
+  // Whether the letters from lpos match the units from the one at kpos.
+  bool from(size_t kpos, size_t lpos) {
+    if (lpos == letters_.size()) return true;
+    if (kpos >= key_.size() || ++steps_ > kMaxSteps) return false;
+    size_t end = key_.find(' ', kpos);
+    if (end == std::string_view::npos) end = key_.size();
+    const std::string_view unit = key_.substr(kpos, end - kpos);
+    if (unit == "/") return false;
+    const size_t next = end < key_.size() ? end + 1 : end;
+    const std::string_view rest = letters_.substr(lpos);
+    size_t a = 0;
+    while (a <= unit.size()) {
+      size_t b = unit.find('|', a);
+      if (b == std::string_view::npos) b = unit.size();
+      const std::string_view r = unit.substr(a, b - a);
+      size_t common = 0;
+      while (common < r.size() && common < rest.size() && r[common] == rest[common]) ++common;
+      if (common > 0) {
+        // The whole reading, then the initial; any beginning ends the letters.
+        if (common == r.size() && from(next, lpos + common)) return true;
+        if (common == rest.size()) return true;
+        const size_t initial = r.size() > 1 && r[1] == 'h' && (r[0] == 'z' || r[0] == 'c' || r[0] == 's') ? 2 : 1;
+        if (initial < r.size() && common >= initial && from(next, lpos + initial)) return true;
+        if (initial == 2 && from(next, lpos + 1)) return true;
+      }
+      a = b + 1;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view key_;
+  std::string_view letters_;
+  int steps_ = 0;
+};
+
+}  // namespace
+
+std::string pinyinKey(std::string_view name) {
+  std::string key;
+  bool anyHan = false;
+  bool inWord = false;   // within a run of Latin letters
+  bool lastBreak = true;  // nothing or a break last: no second break
+  auto separate = [&] {
+    if (!key.empty()) key += ' ';
+  };
+  for (size_t i = 0; i < name.size();) {
+    const Decoded d = decodeAt(name, i);
+    i += d.len;
+    const char32_t c = d.valid ? d.cp : 0;
+    if (asciiLetter(c)) {
+      if (!inWord) separate();
+      key += static_cast<char>(c | 0x20);
+      inWord = true;
+      lastBreak = false;
+      continue;
+    }
+    inWord = false;
+    if (const PinyinReadings* r = c >= 0x3400 ? readingsOf(c) : nullptr) {
+      separate();
+      for (uint32_t k = 0; k < r->count; ++k) {
+        if (k) key += '|';
+        key += kSyllables[kSyllableRefs[r->first + k]];
+      }
+      anyHan = true;
+      lastBreak = false;
+      continue;
+    }
+    if (!lastBreak) {
+      separate();
+      key += '/';
+      lastBreak = true;
+    }
+  }
+  if (!anyHan) return {};
+  while (key.size() >= 2 && key.ends_with(" /")) key.resize(key.size() - 2);
+  return key;
+}
+
+std::string pinyinLetters(std::string_view query) {
+  query = trimSpace(query);
+  std::string out;
+  bool blank = false;
+  for (char ch : query) {
+    if (ch == ' ') {
+      if (blank) return {};  // two blanks in a row
+      blank = true;
+      continue;
+    }
+    if (!asciiLetter(static_cast<unsigned char>(ch))) return {};
+    out += static_cast<char>(ch | 0x20);
+    blank = false;
+  }
+  if (out.size() < 2 || out.size() > 64) return {};
+  return out;
+}
+
+int pinyinMatch(std::string_view key, std::string_view letters) {
+  if (key.empty() || letters.empty()) return 0;
+  Matcher m(key, letters);
+  // A match starts at a Han unit, or at a word's start: every unit starts
+  // one, as a word of letters is a single unit.
+  bool first = true;
+  for (size_t kpos = 0; kpos < key.size();) {
+    if (m.from(kpos, 0)) return first ? 2 : 1;
+    first = false;
+    const size_t end = key.find(' ', kpos);
+    if (end == std::string_view::npos) break;
+    kpos = end + 1;
+  }
+  return 0;
+}
+
+}  // namespace common
