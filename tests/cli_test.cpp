@@ -163,6 +163,67 @@ TEST(Cli, LimitCapsEveryRowAndNameSearchesAreNotToppedUp) {
   EXPECT_EQ(lines(name.out), 1) << name.out;
 }
 
+// --limit takes digits and nothing else; anything a number parser would
+// bend into some count is a usage error.
+TEST(Cli, LimitIsAPositiveWholeNumber) {
+  TempDir dir;
+  for (int i = 0; i < 3; ++i) dir.write("docs/f" + std::to_string(i) + ".txt", "alpha");
+  const std::string db = "--db '" + dir.file("i.db") + "' ";
+  ASSERT_EQ(runCli("index " + db + "'" + dir.file("docs") + "'").status, 0);
+  struct {
+    const char* limit;
+    int rows;  // -1: refused
+  } cases[] = {
+      {"1", 1}, {"2", 2}, {"100000", 3}, {"0", -1}, {"-1", -1}, {"1e3", -1}, {"10abc", -1},
+      {"5.9", -1}, {"0x10", -1}, {"+5", -1}, {" 5", -1}, {"", -1}, {"100001", -1},
+      {"99999999999999999999", -1},
+  };
+  for (const auto& c : cases) {
+    auto r = runCli("search " + db + "--format tsv --limit '" + c.limit + "' alpha");
+    if (c.rows < 0) {
+      EXPECT_EQ(r.status, 2) << c.limit;
+      EXPECT_EQ(r.out, "") << c.limit;
+      EXPECT_EQ(r.err.rfind("fsearch-cli: --limit must be a whole number from 1 to 100000\n", 0), 0u)
+          << c.limit << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.status, 0) << c.limit << ": " << r.err;
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.rows) << c.limit;
+    }
+  }
+  EXPECT_NE(runCli("--help").out.find("(default 500)"), std::string::npos);
+}
+
+// An empty file or another program's database is no index to any command,
+// and is left as it was.
+TEST(Cli, FileThatIsNoIndexIsSaidToBeNone) {
+  TempDir dir;
+  dir.write("docs/a.txt", "alpha");
+  const std::string empty = dir.write("empty.db", "");
+  const std::string other = dir.write("other.db", "");
+  ASSERT_TRUE(testutil::queryInt(other, "CREATE TABLE notes(x)", {}));
+  for (const std::string& db : {empty, other}) {
+    const std::string bytes = testutil::readFile(db);
+    for (const std::string cmd : {"count", "search", "index"}) {
+      const std::string tail = cmd == "search" ? " alpha" : cmd == "index" ? " '" + dir.file("docs") + "'" : "";
+      auto r = runCli(cmd + " --db '" + db + "'" + tail);
+      EXPECT_EQ(r.status, 1) << cmd << " " << db;
+      EXPECT_EQ(r.err, "fsearch-cli: init: " + db + " is not an index: it has no table of files\n") << cmd;
+      EXPECT_EQ(testutil::readFile(db), bytes) << cmd << " " << db;
+    }
+  }
+}
+
+// Past the longest query a search takes, the command says so in a sentence.
+TEST(Cli, OverlongQueryIsRefused) {
+  TempDir dir;
+  dir.write("docs/a.txt", "alpha");
+  const std::string db = "--db '" + dir.file("i.db") + "' ";
+  ASSERT_EQ(runCli("index " + db + "'" + dir.file("docs") + "'").status, 0);
+  auto r = runCli("search " + db + "--mode exact " + std::string(10001, 'a'));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fsearch-cli: query too long: 10001 characters, at most 10000\n");
+}
+
 TEST(Cli, SheetsPrintsGridsAsTextOrJson) {
   const std::string book = "'" + fixture("office/book.xlsx") + "'";
   auto text = runCli("sheets " + book);

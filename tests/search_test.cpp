@@ -624,4 +624,100 @@ TEST_F(ShortTermEquality, SameHitsAsTheScan) {
   }
 }
 
+// Queries of thousands of characters, as pasted from a document: every
+// mode still finds exactly the files that hold them (the indexes are
+// asked about pieces of a long phrase, and the rows they give are
+// checked), and past the limit a query is refused before any work.
+TEST(LongQueries, FoundInEveryModeAndRefusedPastTheLimit) {
+  TempDir dir;
+  auto st = store::Store::Open(dir.file("index.db"));
+  ASSERT_TRUE(st);
+  std::mt19937 rng(5);
+  std::string zh;
+  for (int i = 0; i < 9000; ++i) {
+    common::appendUtf8(zh, static_cast<char32_t>(0x4E00 + rng() % 0x3000));
+  }
+  const std::vector<std::string> syllables{"ba", "ke", "lo", "mi", "nu", "pa", "re", "si", "to", "vu"};
+  std::vector<std::string> words;
+  for (int i = 0; i < 1300; ++i) {
+    std::string w;
+    for (int k = 0, n = 2 + static_cast<int>(rng() % 3); k < n; ++k) w += syllables[rng() % syllables.size()];
+    words.push_back(w);
+  }
+  words[650] = "zqv";  // short: past the longest words, found as a substring
+  auto joinedWords = [&](const std::vector<std::string>& ws, size_t breakAt) {
+    std::string out;
+    for (size_t i = 0; i < ws.size(); ++i) {
+      if (i > 0) out += i == breakAt ? '\n' : ' ';
+      out += ws[i];
+    }
+    return out;
+  };
+  const std::string en = joinedWords(words, 0);
+  ASSERT_LE(en.size(), store::kMaxQueryChars);
+  auto zhDecoy = zh;
+  zhDecoy.replace(4500 * 3, 3, "。");  // same ends, another middle
+  auto enDecoy = words;
+  enDecoy[650] = "zqx";
+  testutil::seed(**st, {
+      {"/l/zh.txt", "前言\n" + zh + "\n后记"},
+      {"/l/zh-wrapped.txt", zh.substr(0, 3200 * 3) + "\n" + zh.substr(3200 * 3)},
+      {"/l/zh-decoy.txt", zhDecoy},
+      {"/l/en.txt", "Preface. " + en + " end"},
+      {"/l/en-wrapped.txt", joinedWords(words, 450)},
+      {"/l/en-decoy.txt", joinedWords(enDecoy, 0)},
+  });
+  auto paths = [&](const std::string& q, store::SearchMode mode, store::SearchScope scope) {
+    store::SearchOpts o;
+    o.Mode = mode;
+    o.Scope = scope;
+    auto r = (*st)->Search(q, o);
+    EXPECT_TRUE(r) << store::SearchModeName(mode) << ": " << (r ? "" : r.error().message);
+    std::set<std::string> out;
+    for (const auto& h : r ? *r : std::vector<store::Hit>{}) out.insert(h.Path);
+    return out;
+  };
+  using M = store::SearchMode;
+  using S = std::set<std::string>;
+  struct {
+    M mode;
+    std::string query;
+    S want;
+  } cases[] = {
+      {M::Exact, zh, {"/l/zh.txt", "/l/zh-wrapped.txt"}},
+      {M::Exact, en, {"/l/en.txt", "/l/en-wrapped.txt"}},
+      {M::Normal, zh, {"/l/zh.txt", "/l/zh-wrapped.txt"}},
+      {M::Normal, en, {"/l/en.txt", "/l/en-wrapped.txt"}},
+      {M::Regex, zh, {"/l/zh.txt"}},
+      {M::Regex, en, {"/l/en.txt"}},
+      {M::Fts, "\"" + zh + "\"", {"/l/zh.txt"}},
+  };
+  for (const auto& c : cases) {
+    for (auto scope : {store::SearchScope::All, store::SearchScope::Content}) {
+      EXPECT_EQ(paths(c.query, c.mode, scope), c.want)
+          << store::SearchModeName(c.mode) << " " << store::SearchScopeName(scope) << " "
+          << c.query.substr(0, 30);
+    }
+    // The query syntax names its own columns.
+    if (c.mode != M::Fts) {
+      EXPECT_EQ(paths(c.query, c.mode, store::SearchScope::Name), S{}) << store::SearchModeName(c.mode);
+    }
+  }
+  EXPECT_TRUE(paths(zh, M::Semantic, store::SearchScope::All).count("/l/zh.txt"));
+
+  // The limit counts characters, not bytes: the longest query allowed is
+  // searched, one more character is refused in every mode.
+  std::string longest;
+  for (size_t i = 0; i < store::kMaxQueryChars; ++i) longest += zh.substr((i % 9000) * 3, 3);
+  EXPECT_EQ(paths(longest, M::Exact, store::SearchScope::All), S{});
+  for (auto mode : {M::Normal, M::Exact, M::Regex, M::Fts, M::Semantic}) {
+    store::SearchOpts o;
+    o.Mode = mode;
+    auto r = (*st)->Search(longest + "x", o);
+    ASSERT_FALSE(r) << store::SearchModeName(mode);
+    EXPECT_EQ(r.error().code, common::ErrorCode::TooLong);
+    EXPECT_EQ(r.error().message, "query too long: 10001 characters, at most 10000");
+  }
+}
+
 }  // namespace

@@ -428,6 +428,11 @@ TEST(ErrorTexts, SentenceFirstThenTheTechnicalText) {
   EXPECT_EQ(app::explainSearchError(bad, store::SearchMode::Regex),
             "正则表达式写法有误，请检查括号和转义（error parsing regexp: missing ): a(b）");
   EXPECT_TRUE(app::explainSearchError(bad, store::SearchMode::Fts).starts_with("高级搜索语法有误"));
+  // An over-long query says what the limit is, in every mode.
+  for (auto mode : {store::SearchMode::Normal, store::SearchMode::Regex, store::SearchMode::Fts}) {
+    EXPECT_EQ(app::explainSearchError({"query too long: 10001 characters, at most 10000", ErrorCode::TooLong}, mode),
+              "搜索内容过长，最多 10000 个字，请缩短后再搜索（query too long: 10001 characters, at most 10000）");
+  }
   EXPECT_EQ(app::explainSearchError({"disk I/O error", ErrorCode::DiskError}, store::SearchMode::Regex),
             app::explainError({"disk I/O error", ErrorCode::DiskError}));
 }

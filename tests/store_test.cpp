@@ -154,19 +154,22 @@ TEST(Store, OpeningAnIndexBeingWrittenNeedsNoWriteLock) {
   sqlite3_close(writer);
 }
 
-TEST(Store, ReadOnlyOpenOfAFileThatIsNoIndexSaysSo) {
+// An empty file or another program's database is not made into an index.
+TEST(Store, OpenOfAFileThatIsNoIndexSaysSo) {
   TempDir dir;
   const std::string empty = dir.write("empty.db", "");
-  auto e = store::Store::Open(empty, store::OpenMode::ReadOnly);
-  ASSERT_FALSE(e);
-  EXPECT_EQ(e.error().message, "init: the index file " + empty + " is empty");
-
   const std::string other = dir.file("other.db");
   execOn(other, "CREATE TABLE notes(x)");
-  auto o = store::Store::Open(other, store::OpenMode::ReadOnly);
-  ASSERT_FALSE(o);
-  EXPECT_EQ(o.error().message, "init: " + other + " is not an index: it has no table of files");
-  EXPECT_FALSE(store::IsDamaged(o.error()));
+  for (const std::string& db : {empty, other}) {
+    const std::string bytes = testutil::readFile(db);
+    for (auto mode : {store::OpenMode::ReadOnly, store::OpenMode::ReadWrite}) {
+      auto o = store::Store::Open(db, mode);
+      ASSERT_FALSE(o) << db;
+      EXPECT_EQ(o.error().message, "init: " + db + " is not an index: it has no table of files");
+      EXPECT_FALSE(store::IsDamaged(o.error()));
+      EXPECT_EQ(testutil::readFile(db), bytes);
+    }
+  }
 }
 
 // Failures carry a code the window can name, not only SQLite's English.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,9 @@
 
 namespace cli {
 namespace {
+
+// Most rows --limit may ask for: each hit's text is read whole.
+constexpr int kMaxLimit = 100000;
 
 std::vector<std::string> splitList(const std::string& s) {
   std::vector<std::string> out;
@@ -59,11 +64,16 @@ int runSearch(const std::vector<std::string>& args) {
   opts.PathPrefix = p->value("dir").value_or("");
   opts.Limit = store::kSearchLimit;
   if (auto l = p->value("limit")) {
-    try {
-      opts.Limit = std::stoi(*l);
-    } catch (const std::exception&) {
-      return usageError("--limit needs a whole number");
+    // Digits only: a sign, a fraction or a suffix is a mistake to report,
+    // not a number to guess at.
+    const char* end = l->data() + l->size();
+    int n = 0;
+    auto [next, ec] = std::from_chars(l->data(), end, n);
+    if (l->empty() || !std::isdigit(static_cast<unsigned char>((*l)[0])) || ec != std::errc() ||
+        next != end || n < 1 || n > kMaxLimit) {
+      return usageError("--limit must be a whole number from 1 to " + std::to_string(kMaxLimit));
     }
+    opts.Limit = n;
   }
   const std::string format = p->value("format").value_or("text");
   if (format != "text" && format != "tsv" && format != "json") {

@@ -21,6 +21,7 @@ enum class ErrorCode {
   DiskFull,      // no space left on the disk
   DiskError,     // the disk failed a read or a write
   Busy,          // another program holds the index locked
+  TooLong,       // a query longer than a search takes
 };
 
 // The code for a system error number (errno): a cause the window can name.

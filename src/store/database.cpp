@@ -296,6 +296,29 @@ common::Status probeFullText(sqlite3* db) {
   return {};
 }
 
+// A database, or an empty file, that some other program may own.
+std::string notAnIndex(const std::string& path) {
+  return path + " is not an index: it has no table of files";
+}
+
+// Whether an existing file holds no index: empty (SQLite would take it as
+// a new database), or a database with tables but none of files. Such a
+// file is left alone rather than made into an index.
+bool foreignFile(const std::string& path, sqlite3* db) {
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) == 0 && !ec) {
+    return !(std::filesystem::file_size(path + "-wal", ec) > 0 && !ec);
+  }
+  // A file that is no database at all is damage, told by the steps after.
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &raw, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  const bool tables = sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) > 0;
+  sqlite3_finalize(raw);
+  return tables && !hasTables(db, "'files'", 1);
+}
+
 // Why the index cannot be opened for writing, when SQLite only says it
 // cannot open the file (its own errno may be from a later attempt).
 std::string cannotWrite(const std::string& path) {
@@ -339,11 +362,7 @@ Result<sqlite3*> openReadOnly(const std::string& path) {
     common::Error e = sql::lastError(db);
     sqlite3_close_v2(db);
     const int primary = rc & 0xff;
-    if (primary == SQLITE_ERROR) {
-      // The file opened as a database but has no table of files.
-      if (std::filesystem::file_size(path, ec) == 0 && !ec) return common::fail("the index file " + path + " is empty");
-      return common::fail(path + " is not an index: it has no table of files");
-    }
+    if (primary == SQLITE_ERROR) return common::fail(notAnIndex(path));  // an empty file too
     if (primary == SQLITE_IOERR) {
       e.message += " reading " + path +
                    " (the disk may be full, or the index's -wal file removed while a run wrote it)";
@@ -374,6 +393,8 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
     }
     return std::unique_ptr<Database>(new Database(*db, path, nullptr));
   }
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(path, ec);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -392,6 +413,10 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
       }
     }
     return failInit(e);
+  }
+  if (rc == SQLITE_OK && existed && foreignFile(path, db)) {
+    sqlite3_close_v2(db);
+    return common::fail("init: " + notAnIndex(path));
   }
   if (auto s = sql::exec(db, kPragmas); !s) {
     common::Error e = s.error();

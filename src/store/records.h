@@ -30,6 +30,10 @@ struct Hit : FileMeta {
 // Most hits a search returns unless asked for another number.
 inline constexpr int kSearchLimit = 500;
 
+// Longest query a search takes, in characters; a longer one is refused at
+// once (ErrorCode::TooLong) rather than left to cost time and memory.
+inline constexpr size_t kMaxQueryChars = 10000;
+
 enum class SearchMode { Normal, Exact, Regex, Fts, Semantic };
 
 inline constexpr std::array<std::pair<SearchMode, std::string_view>, 5> kSearchModeNames{{

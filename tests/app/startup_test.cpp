@@ -109,6 +109,18 @@ TEST(Startup, DamagedIndexIsRebuiltOnlyWhenTheUserAgrees) {
       }
     }
   }
+  // The program's own index left empty by a stopped first start is made
+  // anew without a question (a file named on the command line is refused).
+  {
+    testutil::TempDir dir;
+    dir.write("index.db", "");
+    apptest::BoxAnswerer boxes(QMessageBox::No);
+    auto opened = app::openWindowIndex(dir.file("index.db"), app::IndexLog(dir.file("l")),
+                                       [](const common::Error&) { return false; });
+    ASSERT_TRUE(opened && opened->store) << (opened ? "" : opened.error().message);
+    EXPECT_EQ(*opened->store->Count(), 0);
+    EXPECT_TRUE(boxes.titles.isEmpty());
+  }
   // A sound index opens without a question.
   testutil::TempDir dir;
   apptest::BoxAnswerer boxes(QMessageBox::No);

@@ -3,11 +3,20 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <chrono>
+#include <filesystem>
 
 namespace app {
 
 common::Result<OpenedIndex> openWindowIndex(const std::string& path, const IndexLog& log,
                                             const std::function<bool(const common::Error&)>& ask) {
+  // The program's own index left empty (a first start stopped before its
+  // first write) holds nothing: it is made anew, where a file named by the
+  // user would be refused as no index.
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) == 0 && !ec &&
+      !std::filesystem::exists(path + "-wal", ec)) {
+    std::filesystem::remove(path, ec);
+  }
   auto opened = store::Store::Open(path);
   if (opened) return OpenedIndex{std::move(*opened), {}};
   if (!store::IsDamaged(opened.error())) return std::unexpected(opened.error());

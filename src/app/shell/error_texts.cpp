@@ -1,5 +1,7 @@
 #include "app/shell/error_texts.h"
 
+#include <string>
+
 namespace app {
 namespace {
 
@@ -15,6 +17,7 @@ std::string_view sentenceFor(common::ErrorCode code) {
     case ErrorCode::OtherRun: return "另一个程序正在更新索引，请稍后再试";
     case ErrorCode::TooBig: return "文件超过了大小上限";
     case ErrorCode::ShortTerms:
+    case ErrorCode::TooLong:
     case ErrorCode::None: break;
   }
   return {};
@@ -37,6 +40,11 @@ std::string explainError(const common::Error& e, std::string_view fallback) {
 }
 
 std::string explainSearchError(const common::Error& e, store::SearchMode mode) {
+  if (e.code == common::ErrorCode::TooLong) {
+    return withTechnical("搜索内容过长，最多 " + std::to_string(store::kMaxQueryChars) +
+                             " 个字，请缩短后再搜索",
+                         e);
+  }
   if (e.code != common::ErrorCode::BadQuery) return explainError(e);
   if (mode == store::SearchMode::Regex) {
     return withTechnical("正则表达式写法有误，请检查括号和转义", e);

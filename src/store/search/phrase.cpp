@@ -19,6 +19,13 @@ constexpr const char* kSpaceRun =
 // Trigrams allowed between two parts of a phrase: a line break with up to
 // about twenty blanks of indentation around it.
 constexpr size_t kGapTokens = 24;
+// Past these, the conditions below stop growing with the query: a word
+// with more places to break is narrowed by its halves, a phrase with more
+// words by its longest ones, and the white space that differs is not told
+// apart at more places (each a handful of index lookups).
+constexpr size_t kMaxBreaks = 16;
+constexpr size_t kMaxWords = 8;
+constexpr size_t kMaxPlaces = 16;
 // A line break with the blanks around it.
 constexpr const char* kWrap = "(?:[ \\t\\x{3000}]*\\r?\\n[ \\t\\x{3000}]*)?";
 
@@ -68,6 +75,17 @@ struct WordCondition {
 
 WordCondition wordCondition(const std::vector<Char>& cs, bool bigrams) {
   constexpr size_t kMin = 3;  // the trigram index finds nothing shorter
+  size_t breaks = 0;
+  for (size_t p = 1; p < cs.size(); ++p) {
+    breaks += wrapsAnywhere(cs[p - 1].cp) && wrapsAnywhere(cs[p].cp) ? 1 : 0;
+  }
+  if (breaks > kMaxBreaks) {
+    // One expression per place would grow with the square of the word. A
+    // word broken once keeps one of its halves whole, wherever the break.
+    const size_t half = cs.size() / 2;
+    return {"(" + quoted(joined(cs, 0, half)) + " OR " + quoted(joined(cs, half, cs.size())) + ")",
+            {}};
+  }
   const std::string whole = joined(cs, 0, cs.size());
   std::vector<std::string> any, anyShort;
   bool wraps = false;
@@ -167,7 +185,7 @@ std::string otherSpace(const std::vector<Char>& cs) {
       places.push_back({k, false});
     }
   }
-  if (places.empty()) return {};
+  if (places.empty() || places.size() > kMaxPlaces) return {};
   // Where every place has two characters before it, the first difference
   // is always told by them. Otherwise the last one, by those after it,
   // unless the text may differ both at the very first place and at a last
@@ -261,6 +279,21 @@ PhraseQuery buildPhraseQuery(std::string_view phrase, SearchScope scope, bool bi
   for (size_t i = 1; i < cs.size(); ++i) {
     gaps += common::isSpace(cs[i].cp) && !common::isSpace(cs[i - 1].cp) ? 1 : 0;
   }
+  // Any of the words narrows soundly on its own; the longest are the
+  // rarest, and more of them only cost lookups.
+  if (conditions.size() > kMaxWords) {
+    std::vector<size_t> order(conditions.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return conditions[a].size() > conditions[b].size();
+    });
+    order.resize(kMaxWords);
+    std::sort(order.begin(), order.end());
+    std::vector<std::string> kept;
+    for (size_t i : order) kept.push_back(std::move(conditions[i]));
+    conditions = std::move(kept);
+  }
+  if (q.either.size() > kMaxWords) q.either.resize(kMaxWords);
   std::string expr;
   if (onlyPhrases && conditions.size() > 1) {
     // Words of one phrase lie close together: the white space of each gap

@@ -1,5 +1,8 @@
 #include "store/search/plan.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "common/fold.h"
 #include "common/utf8.h"
 #include "store/bigram.h"
@@ -17,6 +20,26 @@ namespace {
 
 // Terms shorter than this cannot be found through the trigram index.
 constexpr size_t kTrigram = 3;
+// An exact phrase longer than this is looked up by its two ends: a phrase
+// of the index costs a lookup per trigram, and a long one narrows no
+// better; the rows found are checked for the whole phrase.
+constexpr size_t kPhraseEnds = 32;
+constexpr size_t kLongPhrase = 256;
+// Words of the normal mode looked up in the indexes, at most.
+constexpr size_t kMaxIndexedTerms = 32;
+
+// The first and the last kPhraseEnds characters of a long phrase.
+std::string phraseEnds(std::string_view phrase, SearchScope scope) {
+  size_t head = 0, tail = phrase.size();
+  for (size_t n = 0; n < kPhraseEnds; ++n) head += common::decodeAt(phrase, head).len;
+  for (size_t n = 0; n < kPhraseEnds; ++n) {
+    do --tail; while ((static_cast<unsigned char>(phrase[tail]) & 0xC0) == 0x80);
+  }
+  std::string out = ftsPhrase(phrase.substr(0, head), scope);
+  out += " AND ";
+  out += ftsPhrase(phrase.substr(tail), scope);
+  return out;
+}
 
 // A short CJK term as a query of the side index. A single character is the
 // first of a stored pair, or the last of its run stored alone: a prefix.
@@ -85,16 +108,40 @@ Result<QueryPlan> planQuery(detail::Conn& c, const std::string& asTyped, const S
   } else if (opts.Mode == SearchMode::Exact) {
     if (auto q = common::trimSpace(query); !q.empty()) terms.emplace_back(q);
   } else {
-    terms = splitFields(query);
+    // A word given twice asks nothing more of a file, and costs a lookup.
+    std::unordered_set<std::string> seen;
+    for (auto& t : splitFields(query)) {
+      if (seen.insert(t).second) terms.push_back(std::move(t));
+    }
   }
-  for (auto& t : terms) {
+  // Only the longest words (the rarest) of a long query are looked up in
+  // the indexes, the others found as substrings of the rows those give:
+  // a lookup per word would grow with the query.
+  std::vector<bool> indexed(terms.size(), true);
+  if (terms.size() > kMaxIndexedTerms) {
+    std::vector<size_t> order(terms.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return common::countChars(terms[a]) > common::countChars(terms[b]);
+    });
+    for (size_t k = kMaxIndexedTerms; k < order.size(); ++k) indexed[order[k]] = false;
+  }
+  for (size_t i = 0; i < terms.size(); ++i) {
+    auto& t = terms[i];
     TypedTerm typed;
+    if (!indexed[i]) {
+      typed.substring = t;
+      plan.shortTerms.push_back(t);
+      plan.fixed.push_back(std::move(typed));
+      continue;
+    }
     const bool trigram = common::countChars(t) >= kTrigram;
     if (!trigram && isBigramTerm(t)) {
       if (auto s = sideIndexReady(); !s) return std::unexpected(s.error());
     }
     if (trigram) {
-      typed.trigrams = ftsPhrase(t, opts.Scope);
+      plan.checkTyped = opts.Mode == SearchMode::Exact && common::countChars(t) > kLongPhrase;
+      typed.trigrams = plan.checkTyped ? phraseEnds(t, opts.Scope) : ftsPhrase(t, opts.Scope);
       if (!plan.match.empty()) plan.match += ' ';
       plan.match += typed.trigrams;
     } else if (isBigramTerm(t) && *bigramsReady) {
@@ -116,7 +163,13 @@ Result<QueryPlan> planQuery(detail::Conn& c, const std::string& asTyped, const S
   }
   if (plan.empty()) return plan;
 
-  plan.snippetTerms = splitFields(query);
+  // The snippet marks the first of them found: a few suffice.
+  for (auto& t : splitFields(query)) {
+    if (plan.snippetTerms.size() == kMaxIndexedTerms) break;
+    if (std::find(plan.snippetTerms.begin(), plan.snippetTerms.end(), t) == plan.snippetTerms.end()) {
+      plan.snippetTerms.push_back(std::move(t));
+    }
+  }
   // An exact phrase is also looked for as hard-wrapped text has it.
   if (opts.Mode == SearchMode::Exact) {
     // Only CJK words can wrap into pieces that need the side index.

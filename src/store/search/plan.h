@@ -41,6 +41,9 @@ struct QueryPlan {
   // Full-text mode with CJK terms of one or two characters: the whole query
   // over both indexes, in place of match.
   std::optional<MixedFtsQuery> mixed;
+  // Exact mode with a long phrase: match holds only pieces of it, and the
+  // rows it finds are checked for the phrase.
+  bool checkTyped = false;
   // The index folds its texts: the terms above are folded, and texts are
   // folded before they are checked against them.
   bool folded = false;

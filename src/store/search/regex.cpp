@@ -32,6 +32,57 @@ bool usableAtom(const std::string& atom) {
   return true;
 }
 
+// Longer atoms are looked up by their two ends: a phrase of the index
+// costs a lookup per trigram, and a long one narrows no better.
+constexpr size_t kAtomEnds = 24;
+
+// Whether the pattern is a string to be found as it stands, with no
+// operator. RE2's prefilter takes such a string a character at a time and
+// costs the square of its length; its atoms are plain to see instead.
+bool plainLiteral(std::string_view q) {
+  return q.find_first_of("\\.^$|()[]{}*+?") == std::string_view::npos;
+}
+
+// The runs of a plain literal the index can look up, longest first, at
+// most kMaxAtoms: every match holds each of them.
+std::vector<std::string> literalAtoms(std::string_view q) {
+  std::vector<std::string> runs(1);
+  for (size_t i = 0; i < q.size();) {
+    const auto d = common::decodeAt(q, i);
+    const bool usable = d.valid && d.cp != '\n' && d.cp != '\r' && (d.cp < 0x80 || isBigramChar(d.cp));
+    if (usable) {
+      runs.back().append(q.substr(i, d.len));
+    } else if (!runs.back().empty()) {
+      runs.emplace_back();
+    }
+    i += d.len;
+  }
+  std::erase_if(runs, [](const std::string& r) { return common::countChars(r) < 3; });
+  std::stable_sort(runs.begin(), runs.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  if (runs.size() > kMaxAtoms) runs.resize(kMaxAtoms);
+  return runs;
+}
+
+// An atom as a condition of the index: the phrase, or for a long one both
+// of its ends.
+std::string atomCondition(const std::string& atom, SearchScope scope, bool folded) {
+  // CJK literals fold one character to one (traditional to simplified).
+  const std::string text = folded ? common::foldText(atom) : atom;
+  if (common::countChars(text) <= 2 * kAtomEnds) return ftsPhrase(text, scope);
+  size_t head = 0, tail = text.size();
+  for (size_t n = 0; n < kAtomEnds; ++n) head += common::decodeAt(text, head).len;
+  for (size_t n = 0; n < kAtomEnds; ++n) {
+    do --tail; while ((static_cast<unsigned char>(text[tail]) & 0xC0) == 0x80);
+  }
+  std::string out = "(";
+  out += ftsPhrase(std::string_view(text).substr(0, head), scope);
+  out += " AND ";
+  out += ftsPhrase(std::string_view(text).substr(tail), scope);
+  out += ')';
+  return out;
+}
+
 }  // namespace
 
 std::unique_ptr<RE2> CompileRegex(const std::string& query, std::string* error) {
@@ -46,6 +97,14 @@ std::unique_ptr<RE2> CompileRegex(const std::string& query, std::string* error) 
 // Narrowing through the trigram index: RE2's prefilter gives the literal
 // strings some of which any match must contain.
 std::string RegexPrefilter(const std::string& query, SearchScope scope, bool folded) {
+  if (plainLiteral(query)) {
+    std::string expr;
+    for (const auto& atom : literalAtoms(query)) {
+      if (!expr.empty()) expr += " AND ";
+      expr += atomCondition(atom, scope, folded);
+    }
+    return expr;
+  }
   re2::FilteredRE2 filter(3);
   RE2::Options ro;
   ro.set_log_errors(false);
@@ -84,9 +143,7 @@ std::string RegexPrefilter(const std::string& query, SearchScope scope, bool fol
   std::string expr;
   for (int a : chosen) {
     if (!expr.empty()) expr += required.empty() ? " OR " : " AND ";
-    const std::string& atom = atoms[static_cast<size_t>(a)];
-    // CJK literals fold one character to one (traditional to simplified).
-    expr += ftsPhrase(folded ? common::foldText(atom) : atom, scope);
+    expr += atomCondition(atoms[static_cast<size_t>(a)], scope, folded);
   }
   return expr;
 }

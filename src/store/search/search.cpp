@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "common/utf8.h"
 #include "store/search/candidates.h"
 #include "store/search/pinyin_names.h"
 #include "store/search/plan.h"
@@ -16,6 +17,13 @@ using common::Result;
 
 Result<std::vector<Hit>> SearchIndex(detail::Conn& c, const std::string& query,
                                      const SearchOpts& opts, const SynonymGroups& synonyms) {
+  // Past this length a query is a pasted document rather than something to
+  // look for, and every mode's cost grows with it: refused before any work.
+  if (const size_t n = common::countChars(query); n > kMaxQueryChars) {
+    return common::fail("query too long: " + std::to_string(n) + " characters, at most " +
+                            std::to_string(kMaxQueryChars),
+                        common::ErrorCode::TooLong);
+  }
   switch (opts.Mode) {
     case SearchMode::Regex: return RegexSearch(c, query, opts);
     case SearchMode::Semantic: return SemanticSearch(c, query, opts, synonyms);
@@ -96,7 +104,12 @@ Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
   const bool literalMode = opts.Mode == SearchMode::Normal || opts.Mode == SearchMode::Exact;
   std::vector<Hit> hits;
   std::unordered_set<int64_t> seen;
-  auto keepAll = [](std::string_view, std::string_view) { return true; };
+  // A long exact phrase is looked up by pieces: the rows are checked for it.
+  auto keepTyped = [&](SearchScope scope) {
+    return [&check, scope, checked = plan->checkTyped](std::string_view name, std::string_view content) {
+      return !checked || check.phraseIn(name, content, scope);
+    };
+  };
   auto snippet = [&](std::string_view content) { return check.snippet(content); };
 
   // Names and content both searched: the files whose names hold the query
@@ -108,13 +121,13 @@ Result<std::vector<Hit>> TextSearch(detail::Conn& c, const std::string& query,
     if (!namePlan) return std::unexpected(namePlan.error());
     if (!namePlan->empty()) {
       auto named = addRows(c, typedCandidates(*namePlan, names), limit, seen, hits, opts.WithContent,
-                           keepAll, snippet);
+                           keepTyped(SearchScope::Name), snippet);
       if (!named) return std::unexpected(named.error());
     }
   }
 
-  auto typed = addRows(c, typedCandidates(*plan, opts), limit, seen, hits, opts.WithContent, keepAll,
-                       snippet);
+  auto typed = addRows(c, typedCandidates(*plan, opts), limit, seen, hits, opts.WithContent,
+                       keepTyped(opts.Scope), snippet);
   if (!typed) {
     // The query syntax is the user's text, handed to the full-text engine
     // as it stands: what it cannot parse is the query's fault.

@@ -67,6 +67,7 @@ std::string TextCheck::snippet(std::string_view content) const {
 
 bool TextCheck::phraseIn(std::string_view name, std::string_view content,
                          SearchScope scope) const {
+  if (!phraseRe_) return false;
   return (inName(scope) && matches(*phraseRe_, name)) ||
          (inContent(scope) && matches(*phraseRe_, content));
 }
