@@ -140,11 +140,11 @@ TEST(Pinyin, NamesMatchedByInitialsAndSyllables) {
       {"合同.docx", "het", 2},         {"合同.docx", "hetongdocx", 0},
       {"合同.docx", "hx", 0},          {"合同.docx", "tongh", 0},
       {"季度盘点.xlsx", "jdpd", 2},    {"季度盘点.xlsx", "jidupandian", 2},
-      {"季度盘点.xlsx", "jd pan", 2},  {"采购合同.docx", "ht", 1},
+      {"季度盘点.xlsx", "jidu pan", 2},  {"采购合同.docx", "ht", 1},
       {"采购合同.docx", "cght", 2},    {"銀行流水.pdf", "yhls", 2},
       {"银行流水.pdf", "yxls", 2},     {"重庆出差.txt", "cq", 2},
       {"重庆出差.txt", "zq", 2},       {"张三简历.doc", "zs", 2},
-      {"张三简历.doc", "zhs", 2},      {"张三简历.doc", "zhangsjl", 2},
+      {"张三简历.doc", "zhs", 2},      {"张三简历.doc", "zhangsanjianli", 2},
       {"2024年度报告.pdf", "ndbg", 2}, {"report合同v2.docx", "rht", 2},
       {"report合同v2.docx", "ht", 1},  {"abc合同.txt", "bcht", 0},
       {"readme.txt", "re", 0},         {"绿色.txt", "lvse", 2},
@@ -157,6 +157,24 @@ TEST(Pinyin, NamesMatchedByInitialsAndSyllables) {
   }
   EXPECT_EQ(common::pinyinKey("readme.txt"), "");
   EXPECT_EQ(common::pinyinKey("合同 (2).docx"), "he|ge tong / docx");
+  // Initials and syllables are not mixed.
+  EXPECT_EQ(common::pinyinMatch(common::pinyinKey("季度盘点"), "jdpan"), 0);
+  // Every match is a substring of a spelling, for each reading.
+  EXPECT_EQ(common::pinyinSpellings(common::pinyinKey("银行 张三.txt")),
+            "yx yinxing yh yinhang yinheng zs zhs zhangsan t txt");
+  for (const auto& c : cases) {
+    if (c.expected == 0) continue;
+    const std::string spellings = common::pinyinSpellings(common::pinyinKey(c.name));
+    const std::string letters = common::pinyinLetters(c.query);
+    bool inOne = false;
+    for (size_t a = 0; a < spellings.size();) {
+      size_t b = spellings.find(' ', a);
+      if (b == std::string::npos) b = spellings.size();
+      inOne = inOne || spellings.substr(a, b - a).find(letters) != std::string::npos;
+      a = b + 1;
+    }
+    EXPECT_TRUE(inOne) << c.name << " / " << c.query << ": " << spellings;
+  }
 }
 
 TEST(Pinyin, OnlyLettersWithSingleBlanksArePinyin) {

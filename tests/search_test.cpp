@@ -423,7 +423,9 @@ TEST(PinyinNames, FoundAfterLiteralHits) {
     ASSERT_TRUE(w->Commit());
   }
   EXPECT_EQ(ordered("hetong"), std::vector<std::string>{"/p/采购合同.txt"});
-  EXPECT_EQ(testutil::queryInt(dir.file("index.db"), "SELECT count(*) FROM pinyin").value_or(-1), 3);
+  EXPECT_EQ(testutil::queryInt(dir.file("index.db"), "SELECT count(*) FROM name_pinyin").value_or(-1), 3);
+  EXPECT_TRUE(testutil::queryInt(dir.file("index.db"),
+                                 "INSERT INTO name_pinyin_fts(name_pinyin_fts, rank) VALUES('integrity-check', 1)"));
 }
 
 // An index from before the pinyin was kept gets it at the end of a run.
@@ -438,7 +440,7 @@ TEST(PinyinNames, IndexFromBeforeIsFilledByARun) {
   {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    ASSERT_TRUE(store::sql::exec(h, "DROP TABLE pinyin; DROP TABLE pinyin_fill;"));
+    ASSERT_TRUE(store::sql::exec(h, "DROP TABLE name_pinyin_fts; DROP TABLE name_pinyin; DROP TABLE name_pinyin_fill;"));
     sqlite3_close(h);
   }
   auto st = store::Store::Open(db);
@@ -453,7 +455,7 @@ TEST(PinyinNames, IndexFromBeforeIsFilledByARun) {
   auto out = (*st)->IndexRoots({.Roots = {tree.path()}});
   EXPECT_FALSE(out.error);
   EXPECT_EQ(found(), 1u);
-  EXPECT_EQ(testutil::queryInt(db, "SELECT upto = 9223372036854775807 FROM pinyin_fill").value_or(-1), 1);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT upto = 9223372036854775807 FROM name_pinyin_fill").value_or(-1), 1);
 }
 
 TEST(Folding, EachFormFoundFromTheOther) {

@@ -22,9 +22,15 @@ std::string pinyinLetters(std::string_view query);
 
 // Where letters (from pinyinLetters) match the key: 0 nowhere, 1 from a
 // unit inside the name, 2 from its first unit. A match runs over units in
-// a row from a Han character or the start of a word: each unit takes its
-// whole reading or its initial (z, c, s or zh, ch, sh), and the last one
-// taken any beginning of a reading.
+// a row from a Han character or the start of a word, spelled either by
+// their initials (z, c, s or zh, ch, sh) or by their whole readings, the
+// last one by any beginning of its reading.
 int pinyinMatch(std::string_view key, std::string_view letters);
+
+// The key's spellings, separated by blanks: each run of units between
+// breaks by initials and by syllables, for every choice of readings up to
+// a few. Every match of pinyinMatch is a substring of one of them, so an
+// index of their trigrams narrows a search to the names worth matching.
+std::string pinyinSpellings(std::string_view key);
 
 }  // namespace common

@@ -72,15 +72,20 @@ constexpr const char* kPragmas =
     "PRAGMA cache_size=-65536;";
 
 // The pinyin of file names (common/pinyin.h) of the names that have Han
-// characters, written with each file; pinyin_fill.upto is the highest row
-// id it covers, as bigram_fill's (an index from before it is filled by the
-// next run).
+// characters, written with each file: the key that decides a match and
+// the spellings whose trigrams (name_pinyin_fts, kept in step by hand)
+// narrow a search to the names worth matching. name_pinyin_fill.upto is
+// the highest row id covered, as bigram_fill's (an index from before is
+// filled by the next run).
 constexpr const char* kPinyinSchema =
     "BEGIN IMMEDIATE;"
-    "CREATE TABLE IF NOT EXISTS pinyin(file_id INTEGER PRIMARY KEY, key TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS pinyin_fill(upto INTEGER NOT NULL);"
-    "INSERT INTO pinyin_fill(upto) SELECT CASE WHEN EXISTS(SELECT 1 FROM files) THEN 0 "
-    "ELSE 9223372036854775807 END WHERE NOT EXISTS(SELECT 1 FROM pinyin_fill);"
+    "CREATE TABLE IF NOT EXISTS name_pinyin(file_id INTEGER PRIMARY KEY, key TEXT NOT NULL, "
+    "spellings TEXT NOT NULL);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS name_pinyin_fts USING fts5(spellings, content=name_pinyin, "
+    "content_rowid=file_id, tokenize='trigram');"
+    "CREATE TABLE IF NOT EXISTS name_pinyin_fill(upto INTEGER NOT NULL);"
+    "INSERT INTO name_pinyin_fill(upto) SELECT CASE WHEN EXISTS(SELECT 1 FROM files) THEN 0 "
+    "ELSE 9223372036854775807 END WHERE NOT EXISTS(SELECT 1 FROM name_pinyin_fill);"
     "COMMIT;";
 
 // An index made before folding gets folded tables beside its plain ones,
@@ -266,7 +271,10 @@ bool searchTablesComplete(sqlite3* db) {
 // schema statement, and opening it takes no write lock that a run in
 // progress could hold.
 bool schemaComplete(sqlite3* db) {
-  return hasTables(db, "'files','fts','vecs','bigrams','bigram_fill','refold','pinyin','pinyin_fill'", 8);
+  return hasTables(db,
+                   "'files','fts','vecs','bigrams','bigram_fill','refold','name_pinyin',"
+                   "'name_pinyin_fts','name_pinyin_fill'",
+                   9);
 }
 
 // The full-text tables are read at their first query, not at opening;

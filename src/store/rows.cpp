@@ -91,6 +91,40 @@ Status deleteFolded(Conn& c, int64_t id, std::string_view name, std::string_view
       [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
 }
 
+// The pinyin of a new row's name, when it has any.
+Status storeNamePinyin(Conn& c, int64_t id, std::string_view name) {
+  const std::string key = common::pinyinKey(name);
+  if (key.empty()) return {};
+  const std::string spellings = common::pinyinSpellings(key);
+  if (auto s = runPrepared(c, "INSERT INTO name_pinyin(file_id, key, spellings) VALUES(?,?,?)",
+                           [&](sql::Stmt& st) { st.bind(1, id).bind(2, key).bind(3, spellings); });
+      !s) {
+    return s;
+  }
+  return runPrepared(c, "INSERT INTO name_pinyin_fts(rowid, spellings) VALUES(?,?)",
+                     [&](sql::Stmt& st) { st.bind(1, id).bind(2, spellings); });
+}
+
+Status deleteNamePinyin(Conn& c, int64_t id) {
+  std::string spellings;
+  bool found = false;
+  auto read = sql::forEachRow(c.db(), "SELECT spellings FROM name_pinyin WHERE file_id=?", {id},
+                              [&](const sql::Stmt& r) {
+                                spellings = r.text(0);
+                                found = true;
+                                return false;
+                              });
+  if (!read) return read;
+  if (!found) return {};
+  if (auto s = runPrepared(
+          c, "INSERT INTO name_pinyin_fts(name_pinyin_fts, rowid, spellings) VALUES('delete',?,?)",
+          [&](sql::Stmt& st) { st.bind(1, id).bind(2, spellings); });
+      !s) {
+    return s;
+  }
+  return runPrepared(c, "DELETE FROM name_pinyin WHERE file_id=?", [&](sql::Stmt& st) { st.bind(1, id); });
+}
+
 }  // namespace
 
 void readFileMeta(const sql::Stmt& row, FileMeta& m) {
@@ -155,13 +189,7 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
   if (!found) {
     id = sqlite3_last_insert_rowid(db);
     // The name comes with the path: only a new row has a new one.
-    if (const std::string key = common::pinyinKey(name); !key.empty()) {
-      if (auto s = runPrepared(c, "INSERT OR REPLACE INTO pinyin(file_id, key) VALUES(?,?)",
-                               [&](sql::Stmt& st) { st.bind(1, id).bind(2, key); });
-          !s) {
-        return s;
-      }
-    }
+    if (auto s = storeNamePinyin(c, id, name); !s) return s;
   } else {
     // The full-text tables take the old text as given: the row has the new one.
     if (auto s = deleteFTS(c, id, oldName, oldContent); !s) return s;
@@ -213,7 +241,7 @@ Status deleteFile(Conn& c, const FileMeta& m, bool& changed) {
     if (auto s = deleteFolded(c, m.ID, name, content); !s) return s;
   }
   if (auto s = deleteFTS(c, m.ID, name, content); !s) return s;
-  if (auto s = byId("DELETE FROM pinyin WHERE file_id=?"); !s) return s;
+  if (auto s = deleteNamePinyin(c, m.ID); !s) return s;
   return byId("DELETE FROM vecs WHERE file_id=?");
 }
 
@@ -319,32 +347,28 @@ Result<int64_t> refoldBatch(Conn& c, int64_t rows) {
 
 Result<int64_t> fillPinyinBatch(Conn& c, int64_t rows) {
   int64_t upto = 0;
-  auto read = sql::forEachRow(c.db(), "SELECT upto FROM pinyin_fill", {}, [&](const sql::Stmt& r) {
+  auto read = sql::forEachRow(c.db(), "SELECT upto FROM name_pinyin_fill", {}, [&](const sql::Stmt& r) {
     upto = r.int64(0);
     return false;
   });
   if (!read) return std::unexpected(read.error());
   if (upto == kPinyinComplete) return 0;
   int64_t last = upto, count = 0;
-  std::vector<std::pair<int64_t, std::string>> keys;
+  std::vector<std::pair<int64_t, std::string>> names;
   read = sql::forEachRow(c.db(), "SELECT id, name FROM files WHERE id > ? ORDER BY id LIMIT ?",
                          {upto, rows}, [&](const sql::Stmt& r) {
                            last = r.int64(0);
                            ++count;
-                           if (std::string key = common::pinyinKey(r.text(1)); !key.empty()) {
-                             keys.emplace_back(last, std::move(key));
-                           }
+                           names.emplace_back(last, std::string(r.text(1)));
                            return true;
                          });
   if (!read) return std::unexpected(read.error());
-  for (const auto& [id, key] : keys) {
-    if (auto s = runPrepared(c, "INSERT OR REPLACE INTO pinyin(file_id, key) VALUES(?,?)",
-                             [&](sql::Stmt& st) { st.bind(1, id).bind(2, key); });
-        !s) {
-      return std::unexpected(s.error());
-    }
+  for (const auto& [id, name] : names) {
+    // A row written since the table came holds its pinyin already.
+    if (auto s = deleteNamePinyin(c, id); !s) return std::unexpected(s.error());
+    if (auto s = storeNamePinyin(c, id, name); !s) return std::unexpected(s.error());
   }
-  if (auto s = runPrepared(c, "UPDATE pinyin_fill SET upto=?",
+  if (auto s = runPrepared(c, "UPDATE name_pinyin_fill SET upto=?",
                            [&](sql::Stmt& st) { st.bind(1, count == 0 ? kPinyinComplete : last); });
       !s) {
     return std::unexpected(s.error());

@@ -49,7 +49,7 @@ common::Result<int64_t> refoldRemaining(Conn& c);
 // place of the plain ones and returns 0.
 common::Result<int64_t> refoldBatch(Conn& c, int64_t rows);
 
-// pinyin_fill.upto once every row's name has its pinyin (common/pinyin.h).
+// name_pinyin_fill.upto once every row's name has its pinyin (common/pinyin.h).
 inline constexpr int64_t kPinyinComplete = INT64_MAX;
 // Adds the pinyin of up to rows names above the covered ones and returns
 // how many rows it looked at; 0 once it covers every row, which it then

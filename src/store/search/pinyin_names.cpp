@@ -16,7 +16,7 @@ common::Status addPinyinHits(detail::Conn& c, const std::string& query, const Se
   if (letters.empty()) return {};
   // An index opened read-only may be from before the pinyin was kept.
   bool kept = false;
-  auto probe = sql::forEachRow(c.db(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name='pinyin'",
+  auto probe = sql::forEachRow(c.db(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name='name_pinyin'",
                                {}, [&](const sql::Stmt&) {
                                  kept = true;
                                  return false;
@@ -25,11 +25,16 @@ common::Status addPinyinHits(detail::Conn& c, const std::string& query, const Se
   if (!kept) return {};
 
   // The matching ids in their order first, reading no file's text; then
-  // the rows of the few kept.
-  std::string sql =
-      "SELECT f.id FROM pinyin p JOIN files f ON f.id = p.file_id "
-      "WHERE pinyin_match(p.key, ?) > 0";
-  std::vector<sql::Arg> args{letters};
+  // the rows of the few kept. Three letters or more are narrowed by the
+  // trigrams of the names' spellings; two are matched against every key.
+  std::string sql = "SELECT f.id FROM name_pinyin p JOIN files f ON f.id = p.file_id WHERE ";
+  std::vector<sql::Arg> args;
+  if (letters.size() >= 3) {
+    sql += "p.file_id IN (SELECT rowid FROM name_pinyin_fts WHERE name_pinyin_fts MATCH ?) AND ";
+    args.emplace_back("\"" + letters + "\"");
+  }
+  sql += "pinyin_match(p.key, ?) > 0";
+  args.emplace_back(letters);
   addFilters(sql, args, opts);
   sql += " ORDER BY pinyin_match(p.key, ?) DESC, f.id LIMIT ?";
   args.emplace_back(letters);
