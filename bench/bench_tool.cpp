@@ -148,6 +148,8 @@ int latency(const std::string& db) {
       // pinyin (initials and syllables): a build without pinyin search
       // answers them by the letters alone.
       {"pinyin", "normal", {"aq", "anquan", "sp", "shenpi", "ht", "hetong"}},
+      // The same names found by their characters: what pinyin is measured against.
+      {"pinyin_as_han", "normal", {"安全", "安全", "审批", "审批", "合同", "合同"}},
   };
   // Phrases as the files have them: two words with a blank between, and
   // runs of six Chinese characters. Exact mode (which also looks for them
