@@ -190,4 +190,9 @@ TEST(Pinyin, OnlyLettersWithSingleBlanksArePinyin) {
   std::string many;
   for (int i = 0; i < 80; ++i) many += "aa ";
   EXPECT_EQ(common::pinyinMatch(many + "/", std::string(63, 'a') + "b"), 0);
+  // Keys not of the program's making (an edited index) match nothing wrongly.
+  for (const char* key : {"", "/", "|", "a||b", " ", "a  b", "|| /", "he|"}) {
+    (void)common::pinyinSpellings(key);
+    EXPECT_LE(common::pinyinMatch(key, "ab"), 2) << key;
+  }
 }

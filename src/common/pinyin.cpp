@@ -59,6 +59,7 @@ class Matcher {
       if (b == std::string_view::npos) b = unit.size();
       const std::string_view r = unit.substr(a, b - a);
       a = b + 1;
+      if (r.empty()) continue;  // a key not of this program's making
       if (how == Spelling::Initials) {
         if (rest[0] != r[0]) continue;
         if (from(next, lpos + 1, how)) return true;
@@ -91,7 +92,7 @@ std::vector<std::vector<std::string_view>> unitsOf(std::string_view key) {
       for (size_t a = 0; a <= unit.size();) {
         size_t b = unit.find('|', a);
         if (b == std::string_view::npos) b = unit.size();
-        units.back().push_back(unit.substr(a, b - a));
+        if (b > a) units.back().push_back(unit.substr(a, b - a));
         a = b + 1;
       }
     }
