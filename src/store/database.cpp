@@ -63,13 +63,14 @@ constexpr const char* kBigramSchema =
     "ELSE 9223372036854775807 END WHERE NOT EXISTS(SELECT 1 FROM bigram_fill);"
     "COMMIT;";
 
-// The writing connection keeps 64 MB of pages: merging the full-text
-// segments of a run rereads many of them.
+// The writing connection keeps SQLite's default 2 MB of pages: a 64 MB
+// cache saved the merges of a full run a few percent of processor time
+// (within the noise of 20,000 files) and tripled the run's peak memory.
 // The busy timeout comes first: switching to WAL needs a moment's lock
 // that a run starting at the same time may hold.
 constexpr const char* kPragmas =
     "PRAGMA busy_timeout=8000; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-    "PRAGMA cache_size=-65536;";
+    "PRAGMA cache_size=-2000;";
 
 // The pinyin of file names (common/pinyin.h) of the names that have Han
 // characters, written with each file: the key that decides a match and
