@@ -506,6 +506,17 @@ TEST(ShortTermIndex, InStepThroughInsertUpdateDeleteAndReRun) {
   EXPECT_EQ(pathsOf(*s, "工资 发放"), std::vector<std::string>{tree.file("a.txt")});
 }
 
+// The tables of an index made before the side index of short terms and
+// before folding.
+constexpr const char* kSchemaBeforeSideIndex =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE files(\nid INTEGER PRIMARY KEY,\npath TEXT UNIQUE NOT NULL,\n"
+    "name TEXT NOT NULL,\next TEXT NOT NULL,\nmtime INTEGER NOT NULL,\n"
+    "size INTEGER NOT NULL,\ncontent TEXT NOT NULL DEFAULT ''\n);"
+    "CREATE VIRTUAL TABLE fts USING fts5(\nname, content, content=files, content_rowid=id, "
+    "tokenize='trigram'\n);"
+    "CREATE TABLE vecs(\nfile_id INTEGER PRIMARY KEY,\nvec BLOB NOT NULL\n);";
+
 // An index made before the side index existed: opening adds the table
 // empty, short terms are scanned until a run has filled it, and then
 // answered from it with the same hits.
@@ -515,15 +526,8 @@ TEST(ShortTermIndex, IndexFromBeforeIsUpgradedByTheNextRun) {
   {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    const char* old =
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE files(\nid INTEGER PRIMARY KEY,\npath TEXT UNIQUE NOT NULL,\n"
-        "name TEXT NOT NULL,\next TEXT NOT NULL,\nmtime INTEGER NOT NULL,\n"
-        "size INTEGER NOT NULL,\ncontent TEXT NOT NULL DEFAULT ''\n);"
-        "CREATE VIRTUAL TABLE fts USING fts5(\nname, content, content=files, content_rowid=id, "
-        "tokenize='trigram'\n);"
-        "CREATE TABLE vecs(\nfile_id INTEGER PRIMARY KEY,\nvec BLOB NOT NULL\n);";
-    ASSERT_TRUE(store::sql::exec(h, old));
+    const std::string old = kSchemaBeforeSideIndex;
+    ASSERT_TRUE(store::sql::exec(h, old.c_str()));
     for (int i = 0; i < 600; ++i) {
       auto ins = store::sql::Stmt::prepare(
           h, "INSERT INTO files(path, name, ext, mtime, size, content) VALUES(?,?,'.txt',1,1,?)");
@@ -577,20 +581,13 @@ TEST(Refold, IndexFromBeforeFoldingIsFoldedInTheBackground) {
   {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    const char* old =
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE files(\nid INTEGER PRIMARY KEY,\npath TEXT UNIQUE NOT NULL,\n"
-        "name TEXT NOT NULL,\next TEXT NOT NULL,\nmtime INTEGER NOT NULL,\n"
-        "size INTEGER NOT NULL,\ncontent TEXT NOT NULL DEFAULT ''\n);"
-        "CREATE VIRTUAL TABLE fts USING fts5(\nname, content, content=files, content_rowid=id, "
-        "tokenize='trigram'\n);"
-        "CREATE TABLE vecs(\nfile_id INTEGER PRIMARY KEY,\nvec BLOB NOT NULL\n);"
+    const std::string old = std::string(kSchemaBeforeSideIndex) +
         "CREATE VIRTUAL TABLE bigrams USING fts5(\nname, content, content=files, content_rowid=id, "
         "tokenize='bigram', detail=column, columnsize=0\n);"
         "CREATE TABLE bigram_fill(upto INTEGER NOT NULL);"
         "INSERT INTO bigram_fill VALUES(9223372036854775807);";
     ASSERT_TRUE(store::registerBigramTokenizer(h));
-    ASSERT_TRUE(store::sql::exec(h, old));
+    ASSERT_TRUE(store::sql::exec(h, old.c_str()));
     for (int i = 1; i <= 600; ++i) {
       auto ins = store::sql::Stmt::prepare(
           h, "INSERT INTO files(id, path, name, ext, mtime, size, content) VALUES(?,?,?,'.txt',1,1,?)");

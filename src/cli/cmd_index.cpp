@@ -46,21 +46,11 @@ class ProgressLine {
   }
 
   void removing(int64_t done, int64_t total) {
-    if (!enabled_) return;
-    std::lock_guard lock(mu_);
-    std::fprintf(stderr, "\r\033[Kremoving entries of deleted or excluded files: %lld/%lld",
-                 static_cast<long long>(done), static_cast<long long>(total));
-    std::fflush(stderr);
-    drawn_ = true;
+    counted("removing entries of deleted or excluded files", done, total);
   }
 
   void refolding(int64_t done, int64_t total) {
-    if (!enabled_) return;
-    std::lock_guard lock(mu_);
-    std::fprintf(stderr, "\r\033[Kupgrading the index to match across widths and scripts: %lld/%lld",
-                 static_cast<long long>(done), static_cast<long long>(total));
-    std::fflush(stderr);
-    drawn_ = true;
+    counted("upgrading the index to match across widths and scripts", done, total);
   }
 
   void finish() {
@@ -73,6 +63,16 @@ class ProgressLine {
   }
 
  private:
+  // A phase after the files are read: "what: done/total" in place.
+  void counted(const char* what, int64_t done, int64_t total) {
+    if (!enabled_) return;
+    std::lock_guard lock(mu_);
+    std::fprintf(stderr, "\r\033[K%s: %lld/%lld", what, static_cast<long long>(done),
+                 static_cast<long long>(total));
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+
   using Clock = std::chrono::steady_clock;
 
   static std::string tail(const std::string& path) {

@@ -36,15 +36,19 @@ Status deleteFTS(Conn& c, int64_t id, std::string_view name,
                      [&](sql::Stmt& st) { st.bind(1, id).bind(2, name).bind(3, content); });
 }
 
-// The side index covers the rows up to this id (all, once complete).
-common::Result<int64_t> bigramsUpTo(Conn& c) {
-  auto st = c.prepared("SELECT upto FROM bigram_fill");
+// The one row of a filling's progress table (query selects it), or
+// absent when the table has none.
+common::Result<int64_t> upTo(Conn& c, const char* query, int64_t absent) {
+  auto st = c.prepared(query);
   if (!st) return std::unexpected(st.error());
   sql::Using use(**st);
   auto row = use->step();
   if (!row) return std::unexpected(row.error());
-  return *row ? use->int64(0) : 0;
+  return *row ? use->int64(0) : absent;
 }
+
+// The side index covers the rows up to this id (all, once complete).
+common::Result<int64_t> bigramsUpTo(Conn& c) { return upTo(c, "SELECT upto FROM bigram_fill", 0); }
 
 Status insertBigrams(Conn& c, int64_t id, std::string_view name, std::string_view content) {
   return runPrepared(c, "INSERT INTO bigrams(rowid, name, content) VALUES(?,?,?)",
@@ -61,12 +65,7 @@ Status deleteBigrams(Conn& c, int64_t id, std::string_view name, std::string_vie
 // before folding cover the rows up to this id; kRefoldComplete once the
 // index folds (then they are the main tables and nothing is kept twice).
 common::Result<int64_t> refoldUpTo(Conn& c) {
-  auto st = c.prepared("SELECT upto FROM refold");
-  if (!st) return std::unexpected(st.error());
-  sql::Using use(**st);
-  auto row = use->step();
-  if (!row) return std::unexpected(row.error());
-  return *row ? use->int64(0) : kRefoldComplete;
+  return upTo(c, "SELECT upto FROM refold", kRefoldComplete);
 }
 
 Status insertFolded(Conn& c, int64_t id, std::string_view name, std::string_view content) {
@@ -346,22 +345,19 @@ Result<int64_t> refoldBatch(Conn& c, int64_t rows) {
 }
 
 Result<int64_t> fillPinyinBatch(Conn& c, int64_t rows) {
-  int64_t upto = 0;
-  auto read = sql::forEachRow(c.db(), "SELECT upto FROM name_pinyin_fill", {}, [&](const sql::Stmt& r) {
-    upto = r.int64(0);
-    return false;
-  });
-  if (!read) return std::unexpected(read.error());
+  auto filled = upTo(c, "SELECT upto FROM name_pinyin_fill", 0);
+  if (!filled) return std::unexpected(filled.error());
+  const int64_t upto = *filled;
   if (upto == kPinyinComplete) return 0;
   int64_t last = upto, count = 0;
   std::vector<std::pair<int64_t, std::string>> names;
-  read = sql::forEachRow(c.db(), "SELECT id, name FROM files WHERE id > ? ORDER BY id LIMIT ?",
-                         {upto, rows}, [&](const sql::Stmt& r) {
-                           last = r.int64(0);
-                           ++count;
-                           names.emplace_back(last, std::string(r.text(1)));
-                           return true;
-                         });
+  auto read = sql::forEachRow(c.db(), "SELECT id, name FROM files WHERE id > ? ORDER BY id LIMIT ?",
+                              {upto, rows}, [&](const sql::Stmt& r) {
+                                last = r.int64(0);
+                                ++count;
+                                names.emplace_back(last, std::string(r.text(1)));
+                                return true;
+                              });
   if (!read) return std::unexpected(read.error());
   for (const auto& [id, name] : names) {
     // A row written since the table came holds its pinyin already.

@@ -1,6 +1,8 @@
 #include "store/indexing/backfill.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <vector>
 
 #include "store/rows.h"
@@ -11,20 +13,45 @@ namespace store {
 
 using common::Result;
 
-Result<int64_t> FillBigrams(Database& db) {
-  constexpr int64_t kFillBatch = 500;
-  int64_t added = 0;
+namespace {
+
+struct Batches {
+  int64_t done = 0;      // the sum of what the batches returned
+  bool stopped = false;  // stop was set before the last batch
+};
+
+// Runs batch(conn, rows) in a transaction of its own until it returns 0,
+// or until stop is set between two batches; after, when given, hears the
+// running sum after each batch that did something.
+Result<Batches> inBatches(Database& db, int64_t rows,
+                          Result<int64_t> (*batch)(detail::Conn&, int64_t),
+                          const std::atomic<bool>* stop = nullptr,
+                          const std::function<void(int64_t done)>& after = {}) {
+  Batches out;
   for (;;) {
+    if (stop && stop->load()) {
+      out.stopped = true;
+      return out;
+    }
     auto c = db.acquire();
     if (!c) return std::unexpected(c.error());
     auto tx = detail::Tx::Begin(std::move(*c));
     if (!tx) return std::unexpected(tx.error());
-    auto n = detail::fillBigramsBatch(tx->conn(), kFillBatch);
+    auto n = batch(tx->conn(), rows);
     if (!n) return std::unexpected(n.error());
     if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
-    if (*n == 0) return added;
-    added += *n;
+    if (*n == 0) return out;
+    out.done += *n;
+    if (after) after(out.done);
   }
+}
+
+}  // namespace
+
+Result<int64_t> FillBigrams(Database& db) {
+  auto b = inBatches(db, 500, detail::fillBigramsBatch);
+  if (!b) return std::unexpected(b.error());
+  return b->done;
 }
 
 Result<bool> Refold(Database& db, const std::atomic<bool>* stop,
@@ -42,21 +69,12 @@ Result<bool> Refold(Database& db, const std::atomic<bool>* stop,
     total = *n;
   }
   if (progress) progress(0, total);
-  int64_t done = 0;
-  for (;;) {
-    if (stop && stop->load()) return false;
-    auto c = db.acquire();
-    if (!c) return std::unexpected(c.error());
-    auto tx = detail::Tx::Begin(std::move(*c));
-    if (!tx) return std::unexpected(tx.error());
-    auto n = detail::refoldBatch(tx->conn(), kRefoldBatch);
-    if (!n) return std::unexpected(n.error());
-    if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
-    if (*n == 0) break;
-    done += *n;
+  auto b = inBatches(db, kRefoldBatch, detail::refoldBatch, stop, [&](int64_t done) {
     if (progress) progress(std::min(done, total), total);
-  }
-  db.logf("索引已升级为繁简、全半角互通匹配：%lld 个文件", static_cast<long long>(done));
+  });
+  if (!b) return std::unexpected(b.error());
+  if (b->stopped) return false;
+  db.logf("索引已升级为繁简、全半角互通匹配：%lld 个文件", static_cast<long long>(b->done));
   // The plain tables' pages are free now, nearly half the file: given back
   // to the disk, and the journal that copying them filled emptied. The
   // index is whole either way.
@@ -71,19 +89,9 @@ Result<bool> Refold(Database& db, const std::atomic<bool>* stop,
 }
 
 Result<int64_t> FillPinyin(Database& db) {
-  constexpr int64_t kFillBatch = 1000;
-  int64_t seen = 0;
-  for (;;) {
-    auto c = db.acquire();
-    if (!c) return std::unexpected(c.error());
-    auto tx = detail::Tx::Begin(std::move(*c));
-    if (!tx) return std::unexpected(tx.error());
-    auto n = detail::fillPinyinBatch(tx->conn(), kFillBatch);
-    if (!n) return std::unexpected(n.error());
-    if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
-    if (*n == 0) return seen;
-    seen += *n;
-  }
+  auto b = inBatches(db, 1000, detail::fillPinyinBatch);
+  if (!b) return std::unexpected(b.error());
+  return b->done;
 }
 
 namespace {
