@@ -562,6 +562,54 @@ TEST_F(RunTest, CommitsEveryTwoHundredWrites) {
   EXPECT_EQ(*st_->Count(), 450);
 }
 
+// A first run fills the empty index with wide merges and merges each
+// full-text table into one segment at its end; one stopped part-way keeps
+// the wide merges until a later run has finished.
+TEST_F(RunTest, AFirstRunEndsWithOneSegmentPerTable) {
+  for (int i = 0; i < 450; ++i) tree_.write("f" + std::to_string(i) + ".txt", "报价单 text " + std::to_string(i));
+  const std::string db = db_.file("index.db");
+  auto setting = [&](const char* table) {
+    return testutil::queryInt(db, std::string("SELECT v FROM ") + table + "_config WHERE k = 'automerge'")
+        .value_or(-2);
+  };
+  auto segments = [&](const char* table) {
+    return testutil::queryInt(db, std::string("SELECT count(DISTINCT segid) FROM ") + table + "_idx")
+        .value_or(-1);
+  };
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  auto first = st_->IndexRoots(
+      {.Roots = {tree_.path()},
+       .Settings = settings_,
+       .Extractor = [&](const std::string& p, int64_t) -> common::Result<std::string> {
+         if (++reads == 420) stop = true;
+         return "报价单 text " + fs::path(p).stem().string().substr(1);
+       },
+       .Stop = &stop});
+  ASSERT_TRUE(first.stopped);
+  EXPECT_EQ(setting("fts"), 16);
+  EXPECT_EQ(setting("bigrams"), 16);
+  EXPECT_GT(segments("fts"), 1);
+
+  stop = false;
+  run({tree_.path()});
+  for (const char* t : {"fts", "bigrams"}) {
+    EXPECT_EQ(segments(t), 1) << t;
+    EXPECT_EQ(setting(t), 4) << t;
+  }
+  testutil::expectIndexesInStep(db);
+  EXPECT_EQ(testutil::queryInt(db, "PRAGMA freelist_count").value_or(-1), 0);  // given back
+  EXPECT_EQ(ftsCount("报价单 text"), 450);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT count(*) FROM bigrams WHERE bigrams MATCH '\"报价\"'").value_or(-1), 450);
+  EXPECT_EQ(testutil::queryInt(db, "SELECT count(*) FROM fts WHERE fts MATCH '\"text 123\"'").value_or(-1), 1);
+
+  // An index with rows is not a first run: its merging stays as it is.
+  tree_.write("later.txt", "later text");
+  run({tree_.path()});
+  EXPECT_EQ(setting("fts"), 4);
+  EXPECT_EQ(segments("fts"), 2);
+}
+
 TEST_F(RunTest, BigFileLanesAndProgressLog) {
   sparseFile(tree_.file("five.txt"), 5 * 1048576);
   sparseFile(tree_.file("nine.txt"), 9 * 1048576);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "store/semantic.h"
 #include "store/synonyms.h"
@@ -49,6 +51,52 @@ TEST(Semantic, VectorsAreUnitLengthAndBounded) {
   }
   EXPECT_NEAR(n, 1.0, 1e-5);
   EXPECT_FALSE(store::vectorize("a , ."));
+}
+
+// The vector is the grams' weights hashed to dimensions (1 + log of each
+// gram's weight), the heaviest kVecKeep kept, ties to the lower dimension,
+// unit length: computed here the slow way from gramWeights, for texts that
+// repeat grams, mix scripts and carry invalid bytes, and for one file's
+// chunks in a row (the fast path reuses its table between them).
+TEST(Semantic, VectorIsTheHashedGramWeights) {
+  auto reference = [](std::string_view text) {
+    std::map<uint32_t, double> dims;
+    for (const auto& [g, w] : store::gramWeights(text)) {
+      uint32_t h = 2166136261u;
+      for (unsigned char c : g) h = (h ^ c) * 16777619u;
+      dims[h & (store::kVecDims - 1)] += 1.0 + std::log(w);
+    }
+    std::vector<std::pair<double, uint32_t>> ranked;
+    for (const auto& [d, v] : dims) ranked.push_back({-v, d});
+    std::sort(ranked.begin(), ranked.end());
+    if (ranked.size() > store::kVecKeep) ranked.resize(store::kVecKeep);
+    double norm = 0;
+    for (const auto& [v, d] : ranked) norm += v * v;
+    std::map<uint32_t, float> out;
+    for (const auto& [v, d] : ranked) out[d] = static_cast<float>(-v / std::sqrt(norm));
+    return out;
+  };
+  std::string longText;
+  for (int i = 0; i < 400; ++i) longText += "报价单" + std::to_string(i % 37) + " Invoice 軟件 ";
+  const std::string texts[] = {"Invoice 2024 invoice INVOICE", "刹车片 a 报价单x 刹车片刹车", longText,
+                               std::string("ab\xff\xfe cd 字\x80字"), "车"};
+  for (const auto& t : texts) {
+    auto v = store::vectorize(t);
+    ASSERT_TRUE(v) << t;
+    const auto want = reference(t);
+    ASSERT_EQ(v->size(), want.size()) << t;
+    for (const auto& [d, w] : want) EXPECT_NEAR(v->count(d) ? v->at(d) : -1.0f, w, 1e-6) << t;
+  }
+  // ASCII, so chunk k is bytes [900k, 900k + 900); with no name the first
+  // chunk's grams are its own.
+  std::string ascii;
+  for (int i = 0; ascii.size() < 3000; ++i) ascii += "w" + std::to_string(i * 7919 % 613) + " ";
+  const auto chunks = store::fileVectors("", ascii);
+  ASSERT_EQ(chunks.size(), 4u);
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    EXPECT_EQ(chunks[k], *store::vectorize(ascii.substr(k * store::kChunkChars, store::kChunkChars)))
+        << k;
+  }
 }
 
 TEST(Semantic, ChunksKeptForLongFiles) {

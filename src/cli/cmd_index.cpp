@@ -10,6 +10,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/index_watch.h"
+#include "common/strfmt.h"
 #include "platform/index_log.h"
 #include "store/indexing/index_run.h"
 #include "store/indexing/run_settings.h"
@@ -53,6 +54,10 @@ class ProgressLine {
     counted("upgrading the index to match across widths and scripts", done, total);
   }
 
+  void merging(int64_t mb) {
+    phase(common::strfmt("merging the index for faster searches: %lld MB", static_cast<long long>(mb)));
+  }
+
   void finish() {
     std::lock_guard lock(mu_);
     if (drawn_) std::fputs("\r\033[K", stderr);
@@ -65,10 +70,14 @@ class ProgressLine {
  private:
   // A phase after the files are read: "what: done/total" in place.
   void counted(const char* what, int64_t done, int64_t total) {
+    phase(common::strfmt("%s: %lld/%lld", what, static_cast<long long>(done),
+                         static_cast<long long>(total)));
+  }
+
+  void phase(const std::string& line) {
     if (!enabled_) return;
     std::lock_guard lock(mu_);
-    std::fprintf(stderr, "\r\033[K%s: %lld/%lld", what, static_cast<long long>(done),
-                 static_cast<long long>(total));
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
     drawn_ = true;
   }
@@ -170,6 +179,7 @@ int runIndex(const std::vector<std::string>& args) {
   };
   opts.Removing = [&](int64_t done, int64_t total) { progress.removing(done, total); };
   opts.Refolding = [&](int64_t done, int64_t total) { progress.refolding(done, total); };
+  opts.Merging = [&](int64_t mb) { progress.merging(mb); };
   opts.Slow = [&](const std::string& path, int seconds) { progress.slow(path, seconds); };
   // Watching starts before the first run, so changes made during it are
   // applied after it.

@@ -427,6 +427,12 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
     sqlite3_close_v2(db);
     return common::fail("init: " + notAnIndex(path));
   }
+  // A new index gives freed pages back on request (the merge that ends a
+  // first run frees a tenth of the file). This can only be chosen before
+  // the first table, and asked of an older index it would wait for a write
+  // lock; an older index keeps its free pages for later writes. Without it
+  // the index only keeps free pages longer.
+  if (!existed) (void)sql::exec(db, "PRAGMA auto_vacuum=INCREMENTAL");
   if (auto s = sql::exec(db, kPragmas); !s) {
     common::Error e = s.error();
     if ((sqlite3_errcode(db) & 0xff) == SQLITE_READONLY || (sqlite3_errcode(db) & 0xff) == SQLITE_CANTOPEN) {

@@ -47,21 +47,63 @@ bool isWordChar(char32_t c) {
   return false;
 }
 
-std::vector<char32_t> lowerChars(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    auto d = common::decodeAt(text, i);
-    out.push_back(common::lowerChar(d.cp));
-    i += d.len;
-  }
-  return out;
-}
+// The folded, lower-cased text as UTF-8 with the start of every character
+// (and the end), so that each gram is a view of it.
+struct Lowered {
+  std::vector<char32_t> cs;
+  std::string utf8;
+  std::vector<uint32_t> at;
 
-std::string utf8Of(const char32_t* p, size_t n) {
-  std::string s;
-  for (size_t k = 0; k < n; ++k) common::appendUtf8(s, p[k]);
-  return s;
+  explicit Lowered(std::string_view text) {
+    // Folded first, so that traditional or full-width text and a simplified
+    // or ASCII query cut the same grams.
+    const std::string folded = common::foldText(text);
+    cs.reserve(folded.size());
+    utf8.reserve(folded.size() + 8);
+    at.reserve(folded.size() + 1);
+    for (size_t i = 0; i < folded.size();) {
+      auto d = common::decodeAt(folded, i);
+      const char32_t c = common::lowerChar(d.cp);
+      cs.push_back(c);
+      at.push_back(static_cast<uint32_t>(utf8.size()));
+      common::appendUtf8(utf8, c);
+      i += d.len;
+    }
+    at.push_back(static_cast<uint32_t>(utf8.size()));
+  }
+
+  std::string_view gram(size_t k, size_t n) const {
+    return std::string_view(utf8).substr(at[k], at[k + n] - at[k]);
+  }
+};
+
+// Calls add(gram, weight) for every weighted gram of the text, in order.
+template <class Fn>
+void forEachGram(const Lowered& t, Fn&& add) {
+  const auto& cs = t.cs;
+  const size_t n = cs.size();
+  size_t i = 0;
+  while (i < n) {
+    if (isCjk(cs[i])) {
+      size_t j = i;
+      while (j < n && isCjk(cs[j])) ++j;
+      const size_t len = j - i;
+      for (size_t k = i; k + 1 < j; ++k) add(t.gram(k, 2), 0.85);
+      for (size_t k = i; k + 2 < j; ++k) add(t.gram(k, 3), 1.0);
+      if (len == 1) add(t.gram(i, 1), 0.5);
+      i = j;
+    } else if (isWordChar(cs[i])) {
+      size_t j = i;
+      while (j < n && isWordChar(cs[j])) ++j;
+      if (j - i >= 2) {
+        add(t.gram(i, j - i), 1.1);
+        for (size_t k = i; k + 1 < j; ++k) add(t.gram(k, 2), 0.6);
+      }
+      i = j;
+    } else {
+      ++i;
+    }
+  }
 }
 
 uint32_t fnv1a(std::string_view s) {
@@ -87,61 +129,102 @@ float readF32(const char* p) {
 
 std::unordered_map<std::string, double> gramWeights(std::string_view text) {
   std::unordered_map<std::string, double> w;
-  // Folded first, so that traditional or full-width text and a simplified
-  // or ASCII query cut the same grams.
-  const std::vector<char32_t> cs = lowerChars(common::foldText(text));
-  const size_t n = cs.size();
-  size_t i = 0;
-  while (i < n) {
-    if (isCjk(cs[i])) {
-      size_t j = i;
-      while (j < n && isCjk(cs[j])) ++j;
-      const size_t len = j - i;
-      for (size_t k = i; k + 1 < j; ++k) w[utf8Of(&cs[k], 2)] += 0.85;
-      for (size_t k = i; k + 2 < j; ++k) w[utf8Of(&cs[k], 3)] += 1.0;
-      if (len == 1) w[utf8Of(&cs[i], 1)] += 0.5;
-      i = j;
-    } else if (isWordChar(cs[i])) {
-      size_t j = i;
-      while (j < n && isWordChar(cs[j])) ++j;
-      if (j - i >= 2) {
-        w[utf8Of(&cs[i], j - i)] += 1.1;
-        for (size_t k = i; k + 1 < j; ++k) w[utf8Of(&cs[k], 2)] += 0.6;
-      }
-      i = j;
-    } else {
-      ++i;
-    }
-  }
+  forEachGram(Lowered(text), [&](std::string_view g, double wt) { w[std::string(g)] += wt; });
   return w;
 }
 
-std::optional<SparseVec> vectorize(std::string_view text) {
-  const auto grams = gramWeights(text);
-  if (grams.empty()) return std::nullopt;
-  std::unordered_map<uint32_t, double> dims;
-  for (const auto& [g, wt] : grams) dims[fnv1a(g) & (kVecDims - 1)] += 1.0 + std::log(wt);
-  struct kv {
-    uint32_t d;
-    double v;
+namespace {
+
+// The working space of vectorize, kept across the chunks of one file: the
+// grams of a text counted in an open-addressed table of views into it (no
+// string per gram), and the sums per dimension.
+class VecScratch {
+ public:
+  VecScratch() : dims_(kVecDims, 0.0) {}
+
+  std::optional<SparseVec> vectorize(std::string_view text) {
+    const Lowered t(text);
+    reserve(t.cs.size() * 2 + 1);  // a character starts at most two grams
+    forEachGram(t, [&](std::string_view g, double wt) { add(g, wt); });
+    if (order_.empty()) return std::nullopt;
+    touched_.clear();
+    for (uint32_t slot : order_) {
+      Entry& e = slots_[slot];
+      const uint32_t d = e.hash & (kVecDims - 1);
+      if (dims_[d] == 0.0) touched_.push_back(d);
+      dims_[d] += 1.0 + std::log(e.weight);
+      e.weight = 0;  // free again for the next text
+    }
+    order_.clear();
+    struct kv {
+      uint32_t d;
+      double v;
+    };
+    std::vector<kv> ranked;
+    ranked.reserve(touched_.size());
+    for (uint32_t d : touched_) {
+      ranked.push_back({d, dims_[d]});
+      dims_[d] = 0.0;
+    }
+    // Ties broken by dimension so that a text always gives the same vector;
+    // the order is total, so only the kept head needs sorting.
+    const size_t keep = std::min(ranked.size(), kVecKeep);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep),
+                      ranked.end(),
+                      [](const kv& a, const kv& b) { return a.v != b.v ? a.v > b.v : a.d < b.d; });
+    ranked.resize(keep);
+    double norm = 0;
+    for (const auto& e : ranked) norm += e.v * e.v;
+    norm = std::sqrt(norm);
+    if (norm == 0) return std::nullopt;
+    SparseVec v;
+    for (const auto& e : ranked) v[e.d] = static_cast<float>(e.v / norm);
+    return v;
+  }
+
+ private:
+  struct Entry {
+    std::string_view gram;
+    uint32_t hash = 0;
+    double weight = 0;  // 0: a free slot (every gram weighs more)
   };
-  std::vector<kv> ranked;
-  ranked.reserve(dims.size());
-  for (const auto& [d, v] : dims) ranked.push_back({d, v});
-  // Ties broken by dimension so that a text always gives the same vector;
-  // the order is total, so only the kept head needs sorting.
-  const size_t keep = std::min(ranked.size(), kVecKeep);
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
-                    [](const kv& a, const kv& b) { return a.v != b.v ? a.v > b.v : a.d < b.d; });
-  ranked.resize(keep);
-  double norm = 0;
-  for (const auto& e : ranked) norm += e.v * e.v;
-  norm = std::sqrt(norm);
-  if (norm == 0) return std::nullopt;
-  SparseVec v;
-  for (const auto& e : ranked) v[e.d] = static_cast<float>(e.v / norm);
-  return v;
-}
+
+  // At most half full. Used slots are freed one by one after each text, so
+  // a table grown for a long text costs nothing to the short ones after it.
+  void reserve(size_t grams) {
+    if (slots_.size() >= grams * 2) return;
+    size_t cap = 64;
+    while (cap < grams * 2) cap *= 2;
+    slots_.assign(cap, Entry{});
+  }
+
+  void add(std::string_view g, double wt) {
+    const uint32_t h = fnv1a(g);
+    const size_t mask = slots_.size() - 1;
+    // The dimension takes the low bits; the probe starts from all of them.
+    for (size_t i = ((h ^ (h >> 15)) * 2654435761u) & mask;; i = (i + 1) & mask) {
+      Entry& e = slots_[i];
+      if (e.weight == 0) {
+        e = Entry{g, h, wt};
+        order_.push_back(static_cast<uint32_t>(i));
+        return;
+      }
+      if (e.hash == h && e.gram == g) {
+        e.weight += wt;
+        return;
+      }
+    }
+  }
+
+  std::vector<Entry> slots_;
+  std::vector<uint32_t> order_;  // the used slots, in order of first use
+  std::vector<double> dims_;     // all zero between texts
+  std::vector<uint32_t> touched_;
+};
+
+}  // namespace
+
+std::optional<SparseVec> vectorize(std::string_view text) { return VecScratch().vectorize(text); }
 
 std::vector<size_t> keptChunks(size_t n) {
   std::vector<size_t> idx;
@@ -164,6 +247,7 @@ std::vector<SparseVec> fileVectors(std::string_view name, std::string_view conte
   }
   const size_t n = starts.size();
   std::vector<SparseVec> out;
+  VecScratch scratch;
   bool first = true;
   for (size_t k : keptChunks(n)) {
     size_t end = k + 1 < n ? starts[k + 1] : content.size();
@@ -173,15 +257,15 @@ std::vector<SparseVec> fileVectors(std::string_view name, std::string_view conte
       std::string text;
       text.reserve(name.size() * 2 + 2 + chunk.size());
       text.append(name).append(" ").append(name).append(" ").append(chunk);
-      v = vectorize(text);
+      v = scratch.vectorize(text);
       first = false;
     } else {
-      v = vectorize(chunk);
+      v = scratch.vectorize(chunk);
     }
     if (v) out.push_back(std::move(*v));
   }
   if (out.empty()) {
-    if (auto v = vectorize(name)) out.push_back(std::move(*v));
+    if (auto v = scratch.vectorize(name)) out.push_back(std::move(*v));
   }
   return out;
 }

@@ -130,8 +130,15 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
       emit c.status(QString::fromStdString(refoldStatusText(done, total)));
     });
   };
+  auto mergingFn = [self = this](int64_t mb) {
+    postTo(self, [mb](IndexController& c) {
+      if (c.hooks_.anyListOpen()) return;
+      emit c.progress(100);
+      emit c.status(QString::fromStdString(mergeStatusText(mb)));
+    });
+  };
   const IndexLog* log = &ctx_.indexLog;
-  task_ = std::jthread([store, run, self = this, progressFn, removingFn, refoldingFn, slowFn, log,
+  task_ = std::jthread([store, run, self = this, progressFn, removingFn, refoldingFn, mergingFn, slowFn, log,
                         settings = ctx_.runSettings, extractor = ctx_.extractor, stop = &ctx_.quitting] {
     auto out = common::guardFaults("index run panic: ", [&]() -> common::Result<store::RunOutcome> {
       return store->IndexRoots({.Roots = run->roots,
@@ -142,6 +149,7 @@ void IndexController::startIndex(RunKind kind, const std::string& scope) {
                                 .Progress = progressFn,
                                 .Removing = removingFn,
                                 .Refolding = refoldingFn,
+                                .Merging = mergingFn,
                                 .Slow = slowFn,
                                 // Another run (the command line, say) holds the index.
                                 .WaitForOtherRun = true,

@@ -108,6 +108,10 @@ std::string removalStatusText(int64_t done, int64_t total) {
                         static_cast<long long>(total));
 }
 
+std::string mergeStatusText(int64_t mb) {
+  return common::strfmt("正在整理索引，使搜索更快（已整理 %lld MB）", static_cast<long long>(mb));
+}
+
 std::string refoldStatusText(int64_t done, int64_t total) {
   return common::strfmt("正在升级索引，使繁简字、全角半角互相可搜 %lld/%lld",
                         static_cast<long long>(done), static_cast<long long>(total));

@@ -62,6 +62,9 @@ std::string removalStatusText(int64_t done, int64_t total);
 // The status line while an index made before folding is folded.
 std::string refoldStatusText(int64_t done, int64_t total);
 
+// The status line while the first run's index is merged for searching.
+std::string mergeStatusText(int64_t mb);
+
 // "开始索引（自动），目录：a; b".
 std::string startLogLine(bool automatic, const std::vector<std::string>& roots);
 

@@ -18,6 +18,7 @@
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "store/indexing/backfill.h"
+#include "store/indexing/bulk_load.h"
 #include "store/rows.h"
 #include "store/semantic.h"
 #include "store/sqlite.h"
@@ -380,6 +381,7 @@ RunOutcome IndexRun::Run() {
     return out_;
   }
   existing_ = std::move(*existing);
+  const bool bulk = beginBulkLoad();
   for (const std::string& root : opts_.Roots) {
     if (auto s = indexRoot(root); !s) {
       out_.error = s.error();
@@ -397,6 +399,7 @@ RunOutcome IndexRun::Run() {
     return out_;
   }
   backfill();
+  if (bulk) endBulkLoad();
   return out_;
 }
 
@@ -635,6 +638,30 @@ Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
     if (auto s = batch->Wrote(std::move(path), out_.stats.Removed); !s) return s;
   }
   return batch->Commit();
+}
+
+// An empty index is filled with wide merges, and one a stopped run left
+// so goes on with them (store/indexing/bulk_load.h).
+bool IndexRun::beginBulkLoad() {
+  auto going = InBulkLoad(db_);
+  if (!going) {
+    db_.logf("索引合并设置读取失败：%s", going.error().message.c_str());
+    return false;
+  }
+  if (*going) return true;
+  if (!existing_.empty()) return false;
+  if (auto s = BeginBulkLoad(db_); !s) {
+    db_.logf("索引合并设置失败：%s", s.error().message.c_str());
+    return false;
+  }
+  return true;
+}
+
+void IndexRun::endBulkLoad() {
+  if (stopping()) return;
+  if (auto done = EndBulkLoad(db_, opts_.Stop, opts_.Merging); !done) {
+    db_.logf("索引合并失败：%s", done.error().message.c_str());
+  }
 }
 
 void IndexRun::backfill() {

@@ -46,6 +46,9 @@ struct IndexOptions {
   // The folding of an index made before folding (store/indexing/backfill.h),
   // at the end of a run: (0, N) first, then as rows are added.
   std::function<void(int64_t done, int64_t total)> Refolding;
+  // The merge that ends a first run (store/indexing/bulk_load.h): about how
+  // many MB are merged, 0 first.
+  std::function<void(int64_t mb)> Merging;
   // A file still being read after SlowAfter: the longest-running one, about
   // every second while it lasts, with the whole seconds so far; an empty
   // path once no file is that slow any more. From a thread of the run.
@@ -111,6 +114,8 @@ class IndexRun {
   common::Status removeUnder(const std::vector<std::string>& roots);
   common::Status loadExistingUnder(const std::vector<std::string>& paths);
   void backfill();
+  bool beginBulkLoad();
+  void endBulkLoad();
 
   Database& db_;
   const IndexOptions& opts_;
