@@ -54,7 +54,11 @@ struct Lowered {
   std::string utf8;
   std::vector<uint32_t> at;
 
-  explicit Lowered(std::string_view text) {
+  // Refills the three, keeping their room for the next text.
+  void assign(std::string_view text) {
+    cs.clear();
+    utf8.clear();
+    at.clear();
     // Folded first, so that traditional or full-width text and a simplified
     // or ASCII query cut the same grams.
     const std::string folded = common::foldText(text);
@@ -129,7 +133,9 @@ float readF32(const char* p) {
 
 std::unordered_map<std::string, double> gramWeights(std::string_view text) {
   std::unordered_map<std::string, double> w;
-  forEachGram(Lowered(text), [&](std::string_view g, double wt) { w[std::string(g)] += wt; });
+  Lowered t;
+  t.assign(text);
+  forEachGram(t, [&](std::string_view g, double wt) { w[std::string(g)] += wt; });
   return w;
 }
 
@@ -143,9 +149,9 @@ class VecScratch {
   VecScratch() : dims_(kVecDims, 0.0) {}
 
   std::optional<SparseVec> vectorize(std::string_view text) {
-    const Lowered t(text);
-    reserve(t.cs.size() * 2 + 1);  // a character starts at most two grams
-    forEachGram(t, [&](std::string_view g, double wt) { add(g, wt); });
+    text_.assign(text);
+    reserve(text_.cs.size() * 2 + 1);  // a character starts at most two grams
+    forEachGram(text_, [&](std::string_view g, double wt) { add(g, wt); });
     if (order_.empty()) return std::nullopt;
     touched_.clear();
     for (uint32_t slot : order_) {
@@ -216,6 +222,7 @@ class VecScratch {
     }
   }
 
+  Lowered text_;  // the grams are views of it until the next text
   std::vector<Entry> slots_;
   std::vector<uint32_t> order_;  // the used slots, in order of first use
   std::vector<double> dims_;     // all zero between texts

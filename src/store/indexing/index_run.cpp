@@ -382,7 +382,9 @@ RunOutcome IndexRun::Run() {
   }
   existing_ = std::move(*existing);
   const bool bulk = beginBulkLoad();
-  for (const std::string& root : opts_.Roots) {
+  for (size_t i = 0; i < opts_.Roots.size(); ++i) {
+    const std::string& root = opts_.Roots[i];
+    laterRoots_ = i + 1 < opts_.Roots.size();
     if (auto s = indexRoot(root); !s) {
       out_.error = s.error();
       return out_;
@@ -577,10 +579,16 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   }
   int64_t& counter = had ? stats.Updated : stats.Added;
   ++counter;
-  FileMeta& m = existing_[path];
-  m.Path = path;
-  m.Mtime = r.c.Mtime;
-  m.Size = r.c.Size;
+  // A new row needs an entry only for a later root of the run, which may
+  // list the same top folder's files again (a root inside this one); the
+  // removal phase looks only for rows the scan did not see. The entries of
+  // a first run's 100,000 new files in one root were a third of its memory.
+  if (had || laterRoots_) {
+    FileMeta& m = existing_[path];
+    m.Path = path;
+    m.Mtime = r.c.Mtime;
+    m.Size = r.c.Size;
+  }
   return batch.Wrote(path, counter);
 }
 

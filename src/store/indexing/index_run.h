@@ -121,6 +121,7 @@ class IndexRun {
   const IndexOptions& opts_;
   RunOutcome out_;
   std::unordered_map<std::string, FileMeta> existing_;
+  bool laterRoots_ = false;  // the root being indexed is not the run's last
   ScanState scan_;
   bool background_;
   int normalWorkers_;
