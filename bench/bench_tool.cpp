@@ -159,9 +159,12 @@ int latency(const std::string& db) {
   {
     sqlite3* h = nullptr;
     sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-    auto rows = store::sql::Stmt::prepare(h, "SELECT content FROM files WHERE id % 97 = 1 LIMIT 400");
-    size_t latin = 0, zh = 0;
+    // By path, not row id: two indexes of one tree, written in different
+    // orders, are measured with the same phrases.
+    auto rows = store::sql::Stmt::prepare(h, "SELECT content FROM files ORDER BY path");
+    size_t latin = 0, zh = 0, row = 0;
     while (rows && rows->step().value_or(false) && (latin < 3 || zh < 3)) {
+      if (row++ % 97 != 1) continue;
       const std::string text(rows->text(0));
       auto isWord = [](unsigned char c) { return std::isalpha(c) != 0; };
       for (size_t i = 0; latin < 3 && i + 1 < text.size(); ++i) {
