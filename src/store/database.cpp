@@ -41,6 +41,9 @@ constexpr const char* kSchema[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS fts USING fts5(\n"
     "name, content, content=files, content_rowid=id, tokenize='fold trigram'\n"
     ")",
+    // What a run compares with the disk, read without the rows' text:
+    // scanning the table itself read every stored text.
+    "CREATE INDEX IF NOT EXISTS files_meta ON files(path, mtime, size)",
     "CREATE TABLE IF NOT EXISTS vecs(\n"
     "file_id INTEGER PRIMARY KEY,\n"
     "vec BLOB NOT NULL\n"
@@ -273,9 +276,9 @@ bool searchTablesComplete(sqlite3* db) {
 // progress could hold.
 bool schemaComplete(sqlite3* db) {
   return hasTables(db,
-                   "'files','fts','vecs','bigrams','bigram_fill','refold','name_pinyin',"
-                   "'name_pinyin_fts','name_pinyin_fill'",
-                   9);
+                   "'files','files_meta','fts','vecs','bigrams','bigram_fill','refold',"
+                   "'name_pinyin','name_pinyin_fts','name_pinyin_fill'",
+                   10);
 }
 
 // The full-text tables are read at their first query, not at opening;

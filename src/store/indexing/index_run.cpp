@@ -316,7 +316,12 @@ class BatchWriter {
   bool dropped_ = false;  // the last commit failed; done_ never landed
 };
 
-Result<std::unordered_map<std::string, FileMeta>> ExistingFiles(Database& db) {
+namespace {
+
+// Every stored row by path. whole: every field; else only the id, time
+// and size, what a run needs to decide what changed and to remove a row,
+// read from an index that holds them and not from the rows with their text.
+Result<std::unordered_map<std::string, FileMeta>> storedFiles(Database& db, bool whole) {
   auto c = db.acquire();
   if (!c) return std::unexpected(c.error());
   std::unordered_map<std::string, FileMeta> out;
@@ -326,18 +331,33 @@ Result<std::unordered_map<std::string, FileMeta>> ExistingFiles(Database& db) {
     return false;
   });
   if (!sized) return std::unexpected(sized.error());
-  auto st = sql::Stmt::prepare(c->db(), "SELECT id, path, name, ext, mtime, size FROM files");
+  auto st = sql::Stmt::prepare(c->db(), whole ? "SELECT id, path, name, ext, mtime, size FROM files"
+                                              : "SELECT id, path, mtime, size FROM files");
   if (!st) return std::unexpected(st.error());
   for (;;) {
     auto row = st->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
     FileMeta m;
-    detail::readFileMeta(*st, m);
-    std::string key = m.Path;
+    std::string key;
+    if (whole) {
+      detail::readFileMeta(*st, m);
+      key = m.Path;
+    } else {
+      m.ID = st->int64(0);
+      key = st->text(1);
+      m.Mtime = st->int64(2);
+      m.Size = st->int64(3);
+    }
     out.insert_or_assign(std::move(key), std::move(m));
   }
   return out;
+}
+
+}  // namespace
+
+Result<std::unordered_map<std::string, FileMeta>> ExistingFiles(Database& db) {
+  return storedFiles(db, true);
 }
 
 // Progress of the root being indexed: one note per candidate.
@@ -375,7 +395,7 @@ RunOutcome IndexRun::Run() {
     }
     return out_;
   }
-  auto existing = ExistingFiles(db_);
+  auto existing = storedFiles(db_, false);
   if (!existing) {
     out_.error = existing.error();
     return out_;
@@ -585,7 +605,6 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   // a first run's 100,000 new files in one root were a third of its memory.
   if (had || laterRoots_) {
     FileMeta& m = existing_[path];
-    m.Path = path;
     m.Mtime = r.c.Mtime;
     m.Size = r.c.Size;
   }
