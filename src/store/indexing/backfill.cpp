@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "store/indexing/batches.h"
 #include "store/rows.h"
 #include "store/semantic.h"
 #include "store/sqlite.h"
@@ -13,43 +14,8 @@ namespace store {
 
 using common::Result;
 
-namespace {
-
-struct Batches {
-  int64_t done = 0;      // the sum of what the batches returned
-  bool stopped = false;  // stop was set before the last batch
-};
-
-// Runs batch(conn, rows) in a transaction of its own until it returns 0,
-// or until stop is set between two batches; after, when given, hears the
-// running sum after each batch that did something.
-Result<Batches> inBatches(Database& db, int64_t rows,
-                          Result<int64_t> (*batch)(detail::Conn&, int64_t),
-                          const std::atomic<bool>* stop = nullptr,
-                          const std::function<void(int64_t done)>& after = {}) {
-  Batches out;
-  for (;;) {
-    if (stop && stop->load()) {
-      out.stopped = true;
-      return out;
-    }
-    auto c = db.acquire();
-    if (!c) return std::unexpected(c.error());
-    auto tx = detail::Tx::Begin(std::move(*c));
-    if (!tx) return std::unexpected(tx.error());
-    auto n = batch(tx->conn(), rows);
-    if (!n) return std::unexpected(n.error());
-    if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
-    if (*n == 0) return out;
-    out.done += *n;
-    if (after) after(out.done);
-  }
-}
-
-}  // namespace
-
 Result<int64_t> FillBigrams(Database& db) {
-  auto b = inBatches(db, 500, detail::fillBigramsBatch);
+  auto b = inBatches(db, [](detail::Conn& c) { return detail::fillBigramsBatch(c, 500); });
   if (!b) return std::unexpected(b.error());
   return b->done;
 }
@@ -69,7 +35,8 @@ Result<bool> Refold(Database& db, const std::atomic<bool>* stop,
     total = *n;
   }
   if (progress) progress(0, total);
-  auto b = inBatches(db, kRefoldBatch, detail::refoldBatch, stop, [&](int64_t done) {
+  auto b = inBatches(
+      db, [](detail::Conn& c) { return detail::refoldBatch(c, kRefoldBatch); }, stop, [&](int64_t done) {
     if (progress) progress(std::min(done, total), total);
   });
   if (!b) return std::unexpected(b.error());
@@ -89,7 +56,7 @@ Result<bool> Refold(Database& db, const std::atomic<bool>* stop,
 }
 
 Result<int64_t> FillPinyin(Database& db) {
-  auto b = inBatches(db, 1000, detail::fillPinyinBatch);
+  auto b = inBatches(db, [](detail::Conn& c) { return detail::fillPinyinBatch(c, 1000); });
   if (!b) return std::unexpected(b.error());
   return b->done;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "store/connection.h"
+#include "store/indexing/batches.h"
 #include "store/sqlite.h"
 
 namespace store {
@@ -73,25 +74,30 @@ Result<bool> EndBulkLoad(Database& db, const std::atomic<bool>* stop,
                          const std::function<void(int64_t mb)>& progress) {
   // A step writes each merged page once and removes the page it replaces:
   // two changes per page.
-  int64_t changes = 0;
-  if (progress) progress(0);
+  int64_t earlier = 0;  // changes of the tables merged before
+  auto report = [&](int64_t changes) {
+    if (progress) progress((earlier + changes) / 2 * 4096 / (1 << 20));
+  };
+  report(0);
   for (const char* t : kTables) {
     // The first step gathers every segment into one merge (as 'optimize'
     // does), the next ones carry it on; a step that changes nothing ends it.
-    for (int64_t pages = -kMergePages;; pages = kMergePages) {
-      if (stop && stop->load()) return false;
-      auto c = db.acquire();
-      if (!c) return std::unexpected(c.error());
-      auto tx = detail::Tx::Begin(std::move(*c));
-      if (!tx) return std::unexpected(tx.error());
-      const int64_t before = sqlite3_total_changes64(tx->db());
-      if (auto s = command(tx->db(), t, "merge", pages); !s) return std::unexpected(s.error());
-      const int64_t changed = sqlite3_total_changes64(tx->db()) - before;
-      if (auto s = tx->Commit(); !s) return std::unexpected(s.error());
-      if (changed < 2) break;
-      changes += changed;
-      if (progress) progress(changes / 2 * 4096 / (1 << 20));
-    }
+    bool first = true;
+    auto merged = inBatches(
+        db,
+        [&](detail::Conn& c) -> Result<int64_t> {
+          const int64_t before = sqlite3_total_changes64(c.db());
+          if (auto s = command(c.db(), t, "merge", first ? -kMergePages : kMergePages); !s) {
+            return std::unexpected(s.error());
+          }
+          first = false;
+          const int64_t changed = sqlite3_total_changes64(c.db()) - before;
+          return changed < 2 ? 0 : changed;
+        },
+        stop, report);
+    if (!merged) return std::unexpected(merged.error());
+    if (merged->stopped) return false;
+    earlier += merged->done;
   }
   auto c = db.acquire();
   if (!c) return std::unexpected(c.error());
