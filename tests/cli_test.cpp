@@ -243,6 +243,21 @@ TEST(Cli, SearchByModificationDateAndSize) {
   }
 }
 
+TEST(Cli, IndexExcludePatterns) {
+  TempDir dir;
+  dir.write("docs/keep.txt", "delta");
+  dir.write("docs/~lock.txt", "delta");
+  dir.write("docs/build/out.txt", "delta");
+  const std::string db = "--db '" + dir.file("i.db") + "' ";
+  ASSERT_EQ(runCli("index " + db + "'" + dir.file("docs") + "'").status, 0);
+  auto r = runCli("index " + db + "--exclude-pattern '~*' --exclude-pattern '*/build/*' '" +
+                  dir.file("docs") + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(runCli("count " + db).out, "1\n");
+  EXPECT_EQ(runCli("index " + db + "--exclude-pattern '' '" + dir.file("docs") + "'").status, 2);
+  EXPECT_NE(runCli("--help").out.find("--exclude-pattern"), std::string::npos);
+}
+
 // An empty file or another program's database is no index to any command,
 // and is left as it was.
 TEST(Cli, FileThatIsNoIndexIsSaidToBeNone) {

@@ -128,7 +128,12 @@ TEST(Settings, WrongTypedKeysAreSkippedOthersKept) {
   want.WinY = 34;
   want.AutoIndex = false;
   want.TrayHintShown = true;
+  want.OtherKeys = R"({"unknown_key":[1,2,3]})";
   EXPECT_EQ(s, want);
+  // Written back after the known keys, so a later version's keys survive.
+  const std::string out = app::encodeSettings(s);
+  EXPECT_NE(out.find("\"unknown_key\": [\n  1,"), std::string::npos) << out;
+  EXPECT_EQ(app::decodeSettings(out), s);
 }
 
 TEST(Settings, NullListsReadAsEmpty) {

@@ -115,7 +115,7 @@ int runMain(int argc, char** argv) {
 
   int status = 0;
   {
-    ctx.runSettings->SetExclude(ctx.settings.ExcludedDirs);
+    ctx.runSettings->SetExclude({ctx.settings.ExcludedDirs, ctx.settings.ExcludedPatterns});
     ctx.runSettings->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
     // The scope list and the history are filled by the window as it is built.
     const QString firstStatus =
