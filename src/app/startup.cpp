@@ -86,7 +86,7 @@ int runMain(int argc, char** argv) {
 
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-  QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+  QApplication::setDesktopFileName(QStringLiteral("org.tarnwick.Tarnwick"));
   QApplication::setFont(windowFont());
   loadToolkitTranslation(qapp);
   // Dates and numbers in the toolkit's widgets (file dialogs among them)

@@ -37,10 +37,12 @@ const char* const kUsage =
     "                                   print a workbook's sheets as grids\n"
     "  count   [--db FILE] [--check]    print the number of indexed files\n"
     "                                   (--check: first check the index for damage)\n"
+    "  --help                           print this text\n"
+    "  --version                        print the program's version\n"
     "\n"
     "The default database is index.db in the data folder\n"
-    "($TARNWICK_DATA_DIR, else the program's folder when writable,\n"
-    "else ~/.local/share/tarnwick).\n"
+    "($TARNWICK_DATA_DIR, else the program's folder when writable and\n"
+    "not a bin folder, else ~/.local/share/tarnwick).\n"
     "\n"
     "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n";
 
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (cmd == "--version") {
+    std::printf("fsearch-cli %s\n", FSEARCH_VERSION);
     return 0;
   }
   if (cmd == "extract") return cli::runExtract(args);
