@@ -29,7 +29,8 @@ class SearchBarTest : public ::testing::Test {
  protected:
   QWidget* scope = new QWidget;
   QWidget* types = new QWidget;
-  app::SearchBar bar{scope, types};
+  QWidget* ranges = new QWidget;
+  app::SearchBar bar{scope, types, ranges};
   QComboBox* query = bar.findChild<QComboBox*>("queryCombo");
   QComboBox* mode = bar.findChild<QComboBox*>("modeCombo");
 };

@@ -1,4 +1,4 @@
-// Draws the twelve 24×24 icons of resources/icons/. Run once by hand
+// Draws the fourteen 24×24 icons of resources/icons/. Run once by hand
 // (QT_QPA_PLATFORM=offscreen make-icons DIR); the PNGs are committed.
 #include <QFont>
 #include <QGuiApplication>
@@ -167,6 +167,28 @@ int main(int argc, char** argv) {
          p.drawPath(back);
          p.setBrush(QColor(0xff, 0xd1, 0x4f));
          p.drawRect(QRectF(2, 10, 20, 10));
+       }},
+      {"calendar",
+       [](QPainter& p) {
+         const QColor teal(0x0f, 0x8b, 0x8d);
+         tile(p, teal);
+         page(p, QRectF(5, 6, 14, 13));
+         p.setBrush(QColor(0xe5, 0x4b, 0x4b));
+         p.drawRect(QRectF(5, 6, 14, 4));
+         p.setBrush(teal);
+         for (int i = 0; i < 6; ++i) p.drawRect(QRectF(7 + (i % 3) * 4, 12 + (i / 3) * 3.5, 2, 2));
+         p.setBrush(Qt::white);
+         p.drawRoundedRect(QRectF(8, 4, 2, 4), 1, 1);
+         p.drawRoundedRect(QRectF(14, 4, 2, 4), 1, 1);
+       }},
+      {"filesize",
+       [](QPainter& p) {
+         const QColor plum(0x7b, 0x4f, 0xb8);
+         tile(p, plum);
+         p.setBrush(Qt::white);
+         p.drawRect(QRectF(5, 14, 4, 5));
+         p.drawRect(QRectF(10, 10, 4, 9));
+         p.drawRect(QRectF(15, 5, 4, 14));
        }},
       {"drive",
        [](QPainter& p) {

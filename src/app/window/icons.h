@@ -1,4 +1,4 @@
-// The embedded icon set: twelve 24×24 PNGs under :/icons/, decoded once.
+// The embedded icon set: fourteen 24×24 PNGs under :/icons/, decoded once.
 #pragma once
 
 #include <QPixmap>

@@ -6,6 +6,7 @@
 
 #include "app/actions/result_actions.h"
 #include "app/app_context.h"
+#include "app/filters/range_filters.h"
 #include "app/filters/scope_filter.h"
 #include "app/filters/type_filter.h"
 #include "app/layout/layout_memory.h"
@@ -56,7 +57,8 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
   scope_ = new ScopeFilter(*prefs_, ctx_.listDrives,
                            [this, chooseFolder](const QString& title) { return chooseFolder(this, title); });
   types_ = new TypeFilter(*prefs_);
-  searchBar_ = new SearchBar(scope_, types_);
+  ranges_ = new RangeFilters(*prefs_);
+  searchBar_ = new SearchBar(scope_, types_, ranges_);
   searchBar_->setHistory(prefs_->history());
   results_ = new ResultView(search_->model());
   preview_ = new PreviewPane;
@@ -141,6 +143,7 @@ void MainWindow::wire() {
     scope_->refreshRangeModel();
     resetChoices();
     types_->reset();  // the reset emptied TypeNames
+    ranges_->reset();  // and the date and size choices
   });
   auto emptied = [this] {
     search_->clearResults();
@@ -216,6 +219,7 @@ store::SearchOpts MainWindow::currentOpts() const {
   o.Limit = store::kSearchLimit;
   o.PathPrefix = scope_->scopePrefix();
   o.Exts = types_->exts();
+  ranges_->applyTo(o);
   o.Scope = scope_->field();
   o.Mode = searchBar_->mode();
   o.WithContent = false;  // the preview loads the one text it shows

@@ -15,6 +15,7 @@ class Preferences;
 class SearchBar;
 class ScopeFilter;
 class TypeFilter;
+class RangeFilters;
 class ResultView;
 class PreviewPane;
 class StatusRow;
@@ -72,6 +73,7 @@ class MainWindow : public QMainWindow {
   SearchController* search_;
   ScopeFilter* scope_;
   TypeFilter* types_;
+  RangeFilters* ranges_;
   SearchBar* searchBar_;
   ResultView* results_;
   PreviewPane* preview_;

@@ -11,7 +11,8 @@
 
 namespace app {
 
-SearchBar::SearchBar(QWidget* scope, QWidget* types, QWidget* parent) : QWidget(parent) {
+SearchBar::SearchBar(QWidget* scope, QWidget* types, QWidget* ranges, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("searchBar"));
   auto* bar = columnLayout(this);
 
@@ -42,6 +43,8 @@ SearchBar::SearchBar(QWidget* scope, QWidget* types, QWidget* parent) : QWidget(
   row2->addWidget(scope);
   row2->addSpacing(12);
   row2->addWidget(types);
+  row2->addSpacing(12);
+  row2->addWidget(ranges);
   row2->addStretch(1);
   row2->addWidget(refreshButton_);
   bar->addLayout(row2);

@@ -21,8 +21,8 @@ class SearchBar : public QWidget {
   Q_OBJECT
 
  public:
-  // scope and types are laid out in the second row, in that order.
-  SearchBar(QWidget* scope, QWidget* types, QWidget* parent = nullptr);
+  // scope, types and ranges are laid out in the second row, in that order.
+  SearchBar(QWidget* scope, QWidget* types, QWidget* ranges, QWidget* parent = nullptr);
 
   // The query as typed, trimmed.
   QString queryText() const;
