@@ -77,6 +77,7 @@ TEST_F(SearchBarWindowTest, SearchBarWidgetsInOrderAndNothingClipped) {
   const std::vector<std::vector<const char*>> rows = {
       {"queryCombo", "searchButton", "modeCombo"},
       {"dirIcon", "dirCombo", "fieldIcon", "fieldCombo", "typeIcon", "typeCombo", "refreshButton"},
+      {"dateIcon", "dateCombo", "sizeIcon", "sizeCombo"},
   };
   auto* bar = find<QWidget>("searchBar");
   int rowTop = -1;
@@ -105,7 +106,7 @@ TEST_F(SearchBarWindowTest, SearchBarWidgetsInOrderAndNothingClipped) {
     EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
         << l->text().toStdString();
   }
-  EXPECT_EQ(labels, (QStringList{q("搜索模式:"), q("目录"), q("名称"), q("类型")}));
+  EXPECT_EQ(labels, (QStringList{q("搜索模式:"), q("目录"), q("名称"), q("类型"), q("修改日期"), q("大小")}));
 }
 
 TEST_F(SearchBarWindowTest, StatusChangeKeepsTheSearchBoxSelection) {

@@ -173,6 +173,24 @@ TEST_F(SearchWindowTest, OptionsFromTheSearchBar) {
   EXPECT_EQ(scope->scopePrefix(), "");
 }
 
+// The date and size choices reach the search: files from 2023 are not
+// "today", and 10-byte files are under 100 KB.
+TEST_F(SearchWindowTest, DateAndSizeChoicesNarrowTheSearch) {
+  build();
+  add({{"/d/a.txt", "ledger"}});
+  auto choose = [&](const char* name, int row) {
+    auto* c = find<QComboBox>(name);
+    c->setCurrentIndex(row);
+    emit c->activated(row);
+  };
+  choose("sizeCombo", 1);  // 小于 100 KB
+  search(QStringLiteral("ledger"));
+  EXPECT_EQ(searches()->model()->rowCount(), 1);
+  choose("dateCombo", 1);  // 今天
+  search(QStringLiteral("ledger"));
+  EXPECT_EQ(searches()->model()->rowCount(), 0);
+}
+
 TEST_F(SearchWindowTest, ResultCells) {
   add({{"/d/sub/报告.docx", "季度 报告"}, {"/d/README", "季度"}});
   build();

@@ -1,6 +1,7 @@
 // Preferences, the tray and autostart, and what closing the window does.
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -73,7 +74,7 @@ TEST(AppIcon, EverySizeATrayAsksForIsDrawn) {
 
 TEST_F(TrayTest, ExcludeDialogButtons) {
   chooseFolder = [](const QString&) { return QStringLiteral("/Data/Old"); };
-  app::ExcludeDialog d({"/data/old", "/srv/b"}, [this](QWidget*, const QString& t) { return chooseFolder(t); });
+  app::ExcludeDialog d({"/data/old", "/srv/b"}, {}, [this](QWidget*, const QString& t) { return chooseFolder(t); });
   auto* list = d.findChild<QListWidget*>("excludeList");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(d.windowTitle(), q("排除文件夹（这里面的文件不会被索引）"));
@@ -98,6 +99,20 @@ TEST_F(TrayTest, ExcludeDialogButtons) {
   d.findChild<QPushButton*>("deleteExcludeButton")->click();
   EXPECT_EQ(d.dirs(), (std::vector<std::string>{"/srv/b", "/new"}));
   EXPECT_EQ(list->item(0)->text(), q("/srv/b"));
+
+  // Patterns follow the folders; blanks, empties and repeats in other case are left out.
+  auto* edit = d.findChild<QLineEdit*>("patternEdit");
+  for (const char* typed : {"  *.TMP ", "", "*.tmp", "备份*"}) {
+    edit->setText(q(typed));
+    d.findChild<QPushButton*>("addPatternButton")->click();
+  }
+  EXPECT_EQ(d.patterns(), (std::vector<std::string>{"*.TMP", "备份*"}));
+  EXPECT_EQ(list->count(), 4);
+  EXPECT_EQ(list->item(3)->text(), q("名称模式：备份*"));
+  list->setCurrentRow(2);
+  d.findChild<QPushButton*>("deleteExcludeButton")->click();
+  EXPECT_EQ(d.patterns(), std::vector<std::string>{"备份*"});
+  EXPECT_EQ(d.dirs(), (std::vector<std::string>{"/srv/b", "/new"}));
 }
 
 TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
@@ -128,6 +143,16 @@ TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
   EXPECT_EQ(ctx->runSettings->Exclude()->folders, (std::vector<std::string>{"/a", "/b"}));
   EXPECT_EQ(status(), q("排除名单已更新，下次索引生效（点「立即刷新」立即生效）"));
   EXPECT_EQ(app::loadSettings(ctx->settingsPath).ExcludedDirs, (std::vector<std::string>{"/a", "/b"}));
+
+  // Patterns reach the store with the folders, and are saved beside them.
+  withDialog([](app::ExcludeDialog& d) {
+    d.findChild<QLineEdit*>("patternEdit")->setText(QStringLiteral("~*"));
+    d.addPattern();
+    d.findChild<QPushButton*>("excludeOkButton")->click();
+  }, [&] { prefCommands()->showExcludeDialog(); });
+  EXPECT_EQ(ctx->runSettings->Exclude()->patterns, std::vector<std::string>{"~*"});
+  EXPECT_EQ(ctx->runSettings->Exclude()->folders, (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(app::loadSettings(ctx->settingsPath).ExcludedPatterns, std::vector<std::string>{"~*"});
 }
 
 TEST_F(TrayTest, SizeLimitTicksOneItem) {

@@ -129,7 +129,7 @@ TEST_F(WindowTest, NamedWidgetsExistWithTheirTexts) {
   for (auto* l : find<QWidget>("searchBar")->findChildren<QLabel*>()) {
     if (l->objectName().isEmpty()) labels << l->text();
   }
-  EXPECT_EQ(labels, (QStringList{q("搜索模式:"), q("目录"), q("名称"), q("类型")}));
+  EXPECT_EQ(labels, (QStringList{q("搜索模式:"), q("目录"), q("名称"), q("类型"), q("修改日期"), q("大小")}));
   QStringList sheetLabels;
   for (auto* l : find<QWidget>("sheetRow")->findChildren<QLabel*>()) sheetLabels << l->text();
   EXPECT_EQ(sheetLabels, QStringList{q("工作表:")});

@@ -19,9 +19,10 @@ PreferenceCommands::PreferenceCommands(Preferences& prefs, Items items,
 
 void PreferenceCommands::showExcludeDialog() {
   // A copy: the list the store holds is never edited in place.
-  ExcludeDialog dialog(prefs_.settings().ExcludedDirs, chooseFolder_, owner_);
+  ExcludeDialog dialog(prefs_.settings().ExcludedDirs, prefs_.settings().ExcludedPatterns,
+                       chooseFolder_, owner_);
   if (dialog.exec() != QDialog::Accepted) return;
-  prefs_.setExcludedDirs(dialog.dirs());
+  prefs_.setExclusions(dialog.dirs(), dialog.patterns());
   emit status(QStringLiteral("排除名单已更新，下次索引生效（点「立即刷新」立即生效）"));
 }
 

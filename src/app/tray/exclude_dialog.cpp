@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,9 +13,17 @@
 
 namespace app {
 
-ExcludeDialog::ExcludeDialog(std::vector<std::string> workingCopy, ChooseFolder chooseFolder,
+namespace {
+const QString kPatternPrefix = QStringLiteral("名称模式：");
+}
+
+ExcludeDialog::ExcludeDialog(std::vector<std::string> workingCopy,
+                             std::vector<std::string> patterns, ChooseFolder chooseFolder,
                              QWidget* parent)
-    : QDialog(parent), dirs_(std::move(workingCopy)), chooseFolder_(std::move(chooseFolder)) {
+    : QDialog(parent),
+      dirs_(std::move(workingCopy)),
+      patterns_(std::move(patterns)),
+      chooseFolder_(std::move(chooseFolder)) {
   setObjectName(QStringLiteral("excludeDialog"));
   setWindowTitle(QStringLiteral("排除文件夹（这里面的文件不会被索引）"));
   if (QIcon icon = appIconCached(); !icon.isNull()) setWindowIcon(icon);
@@ -26,6 +35,20 @@ ExcludeDialog::ExcludeDialog(std::vector<std::string> workingCopy, ChooseFolder 
   list_ = named(new QListWidget, "excludeList");
   list_->setMinimumSize(500, 140);
   col->addWidget(list_);
+
+  // Patterns: by name, or by path when they hold a separator.
+  auto* patternRow = rowLayout();
+  patternEdit_ = named(new QLineEdit, "patternEdit");
+  patternEdit_->setPlaceholderText(QStringLiteral("名称模式，如 *.tmp、~*、备份*、*/build/*"));
+  patternEdit_->setToolTip(
+      QStringLiteral("* 代表任意多个字符，? 代表一个字符，不分大小写；\n"
+                     "含 / 的模式按完整路径匹配。匹配的文件夹整个跳过，已索引的会在下次索引时移除。"));
+  auto* addPattern = named(new QPushButton(QStringLiteral("添加模式")), "addPatternButton");
+  patternRow->addWidget(patternEdit_, 1);
+  patternRow->addWidget(addPattern);
+  col->addLayout(patternRow);
+  connect(addPattern, &QPushButton::clicked, this, &ExcludeDialog::addPattern);
+  connect(patternEdit_, &QLineEdit::returnPressed, this, &ExcludeDialog::addPattern);
 
   auto* row = rowLayout();
   auto* add = named(new QPushButton(QStringLiteral("添加文件夹…")), "addExcludeButton");
@@ -50,6 +73,18 @@ ExcludeDialog::ExcludeDialog(std::vector<std::string> workingCopy, ChooseFolder 
 void ExcludeDialog::showList() {
   list_->clear();
   for (const auto& d : dirs_) list_->addItem(QString::fromStdString(d));
+  for (const auto& p : patterns_) list_->addItem(kPatternPrefix + QString::fromStdString(p));
+}
+
+void ExcludeDialog::addPattern() {
+  const QString typed = patternEdit_->text().trimmed();
+  if (typed.isEmpty()) return;
+  for (const auto& p : patterns_) {
+    if (QString::fromStdString(p).compare(typed, Qt::CaseInsensitive) == 0) return;
+  }
+  patterns_.push_back(typed.toStdString());
+  patternEdit_->clear();
+  showList();
 }
 
 void ExcludeDialog::addFolder() {
@@ -66,8 +101,15 @@ void ExcludeDialog::addFolder() {
 void ExcludeDialog::deleteSelected() {
   const int row = list_->currentRow();
   const auto selected = list_->selectedItems();
-  if (row < 0 || selected.isEmpty() || static_cast<size_t>(row) >= dirs_.size()) return;
-  dirs_.erase(dirs_.begin() + row);
+  if (row < 0 || selected.isEmpty()) return;
+  const auto at = static_cast<size_t>(row);
+  if (at < dirs_.size()) {
+    dirs_.erase(dirs_.begin() + row);
+  } else if (at - dirs_.size() < patterns_.size()) {
+    patterns_.erase(patterns_.begin() + static_cast<std::ptrdiff_t>(at - dirs_.size()));
+  } else {
+    return;
+  }
   showList();
 }
 

@@ -1,5 +1,6 @@
-// 排除文件夹: a modal dialog over a working copy of the exclude list. The
-// list handed in is never changed in place; OK hands a new one back.
+// 排除文件夹: a modal dialog over a working copy of the exclude list, its
+// folders and then its name patterns. The lists handed in are never changed
+// in place; OK hands new ones back.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
 class QListWidget;
 
 namespace app {
@@ -17,14 +19,18 @@ class ExcludeDialog : public QDialog {
  public:
   using ChooseFolder = std::function<QString(QWidget* parent, const QString& title)>;
 
-  ExcludeDialog(std::vector<std::string> workingCopy, ChooseFolder chooseFolder,
-                QWidget* parent = nullptr);
+  ExcludeDialog(std::vector<std::string> workingCopy, std::vector<std::string> patterns,
+                ChooseFolder chooseFolder, QWidget* parent = nullptr);
 
   // The working copy as it stands.
   const std::vector<std::string>& dirs() const { return dirs_; }
+  const std::vector<std::string>& patterns() const { return patterns_; }
 
   // 添加文件夹…: a folder already listed, in any letter case, is left out.
   void addFolder();
+  // 添加模式: the pattern typed, trimmed; an empty one or one already
+  // listed (in any letter case) is left out.
+  void addPattern();
   // 删除所选: nothing when no row is selected.
   void deleteSelected();
 
@@ -32,8 +38,10 @@ class ExcludeDialog : public QDialog {
   void showList();
 
   std::vector<std::string> dirs_;
+  std::vector<std::string> patterns_;
   ChooseFolder chooseFolder_;
   QListWidget* list_;
+  QLineEdit* patternEdit_;
 };
 
 }  // namespace app

@@ -43,11 +43,16 @@ SearchBar::SearchBar(QWidget* scope, QWidget* types, QWidget* ranges, QWidget* p
   row2->addWidget(scope);
   row2->addSpacing(12);
   row2->addWidget(types);
-  row2->addSpacing(12);
-  row2->addWidget(ranges);
   row2->addStretch(1);
   row2->addWidget(refreshButton_);
   bar->addLayout(row2);
+
+  // The second row has no room left at the window's smallest width: the
+  // date and size choices go in a line of their own below it.
+  auto* row3 = rowLayout();
+  row3->addWidget(ranges);
+  row3->addStretch(1);
+  bar->addLayout(row3);
 
   connect(queryCombo_->lineEdit(), &QLineEdit::returnPressed, this, &SearchBar::searchRequested);
   connect(searchButton_, &QPushButton::clicked, this, &SearchBar::searchRequested);

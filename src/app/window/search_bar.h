@@ -1,6 +1,6 @@
 // The search bar: the query box with its history, the start button and the
-// search mode; its second row holds the filter panes it is given and the
-// refresh button.
+// search mode; its second row holds the folder and type panes it is given
+// and the refresh button, its third the date and size pane.
 #pragma once
 
 #include <QString>
