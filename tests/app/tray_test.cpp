@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QListWidget>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -107,6 +108,14 @@ TEST_F(TrayTest, ExcludeDialogButtons) {
     d.findChild<QPushButton*>("addPatternButton")->click();
   }
   EXPECT_EQ(d.patterns(), (std::vector<std::string>{"*.TMP", "备份*"}));
+  // Enter in the box adds what it holds and leaves the dialog open.
+  d.show();
+  edit->setText(QStringLiteral("~*"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.patterns().back(), "~*");
+  list->setCurrentRow(4);
+  d.findChild<QPushButton*>("deleteExcludeButton")->click();
   EXPECT_EQ(list->count(), 4);
   EXPECT_EQ(list->item(3)->text(), q("名称模式：备份*"));
   list->setCurrentRow(2);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -48,7 +49,7 @@ ExcludeDialog::ExcludeDialog(std::vector<std::string> workingCopy,
   patternRow->addWidget(addPattern);
   col->addLayout(patternRow);
   connect(addPattern, &QPushButton::clicked, this, &ExcludeDialog::addPattern);
-  connect(patternEdit_, &QLineEdit::returnPressed, this, &ExcludeDialog::addPattern);
+  patternEdit_->installEventFilter(this);  // Enter adds the pattern, not 确定
 
   auto* row = rowLayout();
   auto* add = named(new QPushButton(QStringLiteral("添加文件夹…")), "addExcludeButton");
@@ -74,6 +75,17 @@ void ExcludeDialog::showList() {
   list_->clear();
   for (const auto& d : dirs_) list_->addItem(QString::fromStdString(d));
   for (const auto& p : patterns_) list_->addItem(kPatternPrefix + QString::fromStdString(p));
+}
+
+bool ExcludeDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == patternEdit_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      addPattern();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void ExcludeDialog::addPattern() {

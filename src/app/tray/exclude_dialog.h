@@ -34,6 +34,9 @@ class ExcludeDialog : public QDialog {
   // 删除所选: nothing when no row is selected.
   void deleteSelected();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showList();
 
