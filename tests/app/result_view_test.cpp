@@ -72,7 +72,7 @@ TEST_F(ResultViewTest, CurrentRowIsTheCurrentHit) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], model.hit(0));
   EXPECT_EQ(view.currentHit(), model.hit(0));
-  table()->setCurrentIndex(model.index(1, 2));
+  table()->setCurrentIndex(table()->model()->index(1, 2));
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(view.currentHit()->Name, "b.txt");
   model.setHits({});  // a new search empties the list

@@ -109,6 +109,8 @@ Settings decodeSettings(std::string_view text) {
     take(j, "tray_hint_shown", s.TrayHintShown);
     take(j, "max_file_mb", s.MaxFileMB);
     take(j, "dialog_dir", s.DialogDir);
+    take(j, "sort_column", s.SortColumn);
+    take(j, "sort_order", s.SortOrder);
   }
   // Files from versions before the switch existed have updates on.
   if (text.find("\"auto_index\"") == std::string_view::npos) s.AutoIndex = true;
@@ -135,6 +137,10 @@ std::string encodeSettings(const Settings& s) {
   j["max_file_mb"] = s.MaxFileMB;
   // Left out until used, so a file of an earlier version reads back as it was.
   if (!s.DialogDir.empty()) j["dialog_dir"] = s.DialogDir;
+  if (s.SortColumn >= 0) {
+    j["sort_column"] = s.SortColumn;
+    j["sort_order"] = s.SortOrder;
+  }
   return j.dump(1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
 }
 

@@ -28,6 +28,10 @@ struct Settings {
   bool TrayHintShown = false;
   int MaxFileMB = 0;  // below 1 means 64
   std::string DialogDir;  // where the last file dialog was left; written only once set
+  // The result table's sort: a column (名称 0 … 类型 3), -1 for the search's
+  // own order; and 0 ascending, 1 descending. Written only while sorted.
+  int SortColumn = -1;
+  int SortOrder = 0;
 
   bool operator==(const Settings&) const = default;
 };
@@ -37,7 +41,8 @@ struct Settings {
 Settings decodeSettings(std::string_view text);
 
 // The file's bytes: all fourteen keys in order (then "dialog_dir" once a
-// file dialog has been used), one per line, indented by one space per
+// file dialog has been used, and "sort_column" and "sort_order" while the
+// results are sorted by a column), one per line, indented by one space per
 // level, no byte-order mark, no final line feed.
 std::string encodeSettings(const Settings& s);
 
