@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -191,6 +192,70 @@ TEST(Cli, LimitIsAPositiveWholeNumber) {
     }
   }
   EXPECT_NE(runCli("--help").out.find("(default 500)"), std::string::npos);
+}
+
+// Dates are local days (TZ pins them here) and sizes take suffixes; a
+// value that is neither is a usage error, not an empty result.
+TEST(Cli, SearchByModificationDateAndSize) {
+  TempDir dir;
+  dir.write("docs/old.txt", "gamma " + std::string(2000, 'x'));
+  dir.write("docs/new.txt", "gamma");
+  auto setTime = [&](const std::string& rel, const char* when) {
+    ASSERT_EQ(testutil::runCommand("TZ=UTC touch -d '" + std::string(when) + "' '" +
+                                   dir.file(rel) + "'").status, 0);
+  };
+  setTime("docs/old.txt", "2023-06-30 23:59:59");
+  setTime("docs/new.txt", "2023-07-01 00:00:00");
+  const std::string db = "--db '" + dir.file("i.db") + "' ";
+  ASSERT_EQ(runCli("index " + db + "'" + dir.file("docs") + "'").status, 0);
+  auto names = [&](const std::string& opts) {
+    auto r = runCli("search " + db + "--scope content --format tsv " + opts + " gamma", "TZ=UTC");
+    EXPECT_EQ(r.status, 0) << opts << ": " << r.err;
+    std::vector<std::string> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string path, name;  // the first two columns
+      std::getline(fields, path, '\t');
+      std::getline(fields, name, '\t');
+      out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names("--modified-after 2023-07-01"), V{"new.txt"});
+  EXPECT_EQ(names("--modified-before 2023-07-01"), V{"old.txt"});
+  EXPECT_EQ(names("--modified-after 2023-06-30 --modified-before 2023-07-02"), (V{"new.txt", "old.txt"}));
+  EXPECT_EQ(names("--min-size 1K"), V{"old.txt"});
+  EXPECT_EQ(names("--max-size 1K"), V{"new.txt"});
+  EXPECT_EQ(names("--max-size 5"), V{"new.txt"});  // "gamma" is 5 bytes: the end is included
+  EXPECT_EQ(names("--max-size 4"), V{});
+  for (const char* bad : {"--modified-after 2023-02-30", "--modified-before 7/1/2023",
+                          "--min-size 1T", "--max-size -1"}) {
+    auto r = runCli("search " + db + bad + " gamma");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find(" must be "), std::string::npos) << bad << ": " << r.err;
+  }
+  const std::string help = runCli("--help").out;
+  for (const char* opt : {"--modified-after", "--modified-before", "--min-size", "--max-size"}) {
+    EXPECT_NE(help.find(opt), std::string::npos) << opt;
+  }
+}
+
+TEST(Cli, IndexExcludePatterns) {
+  TempDir dir;
+  dir.write("docs/keep.txt", "delta");
+  dir.write("docs/~lock.txt", "delta");
+  dir.write("docs/build/out.txt", "delta");
+  const std::string db = "--db '" + dir.file("i.db") + "' ";
+  ASSERT_EQ(runCli("index " + db + "'" + dir.file("docs") + "'").status, 0);
+  auto r = runCli("index " + db + "--exclude-pattern '~*' --exclude-pattern '*/build/*' '" +
+                  dir.file("docs") + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(runCli("count " + db).out, "1\n");
+  EXPECT_EQ(runCli("index " + db + "--exclude-pattern '' '" + dir.file("docs") + "'").status, 2);
+  EXPECT_NE(runCli("--help").out.find("--exclude-pattern"), std::string::npos);
 }
 
 // An empty file or another program's database is no index to any command,

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "common/fault_guard.h"
 #include "common/fold.h"
 #include "common/hex.h"
 #include "common/pinyin.h"
 #include "common/strfmt.h"
+#include "common/byte_size.h"
+#include "common/date_range.h"
 #include "common/utf8.h"
 
 namespace {
@@ -195,4 +202,121 @@ TEST(Pinyin, OnlyLettersWithSingleBlanksArePinyin) {
     (void)common::pinyinSpellings(key);
     EXPECT_LE(common::pinyinMatch(key, "ab"), 2) << key;
   }
+}
+
+namespace {
+
+// Runs the test body in a named time zone, and puts the old one back.
+class InZone {
+ public:
+  explicit InZone(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~InZone() {
+    if (old_) setenv("TZ", old_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(DateRange, PresetsStartAtLocalMidnight) {
+  using common::DatePreset;
+  using common::TimeRange;
+  InZone zone("Asia/Shanghai");
+  const int64_t mar15 = 1710432000, mar14 = 1710345600;  // local midnights
+  struct Case {
+    DatePreset preset;
+    int64_t now;
+    TimeRange want;
+  };
+  const std::vector<Case> cases{
+      {DatePreset::Any, mar15, {}},
+      {DatePreset::Today, mar15, {mar15, {}}},          // the first second of the day
+      {DatePreset::Today, mar15 - 1, {mar14, {}}},      // the last second of the one before
+      {DatePreset::Last7Days, mar15 + 3600, {1709913600, {}}},   // from 3月9日: today and six before
+      {DatePreset::Last30Days, mar15 + 3600, {1707926400, {}}},  // from 2月15日 of a leap year
+      {DatePreset::ThisYear, mar15, {1704038400, {}}},
+      {DatePreset::LastYear, mar15, {1672502400, 1704038400}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::presetRange(c.preset, c.now), c.want)
+        << static_cast<int>(c.preset) << " at " << c.now;
+  }
+  // A custom range covers its last day whole; no last day means today.
+  EXPECT_EQ(common::daysRange({2024, 3, 14}, common::Ymd{2024, 3, 14}, 0),
+            (TimeRange{mar14, mar15}));
+  EXPECT_EQ(common::daysRange({2024, 3, 14}, std::nullopt, mar15 + 7200),
+            (TimeRange{mar14, mar15 + 86400}));
+}
+
+TEST(DateRange, DaysAcrossDaylightSavingStayWhole) {
+  InZone zone("Europe/Berlin");
+  const int64_t noonMar31 = 1711879200;  // clocks went forward at 02:00 that day
+  EXPECT_EQ(common::presetRange(common::DatePreset::Last7Days, noonMar31).from, 1711321200);
+  EXPECT_EQ(common::daysRange({2024, 3, 31}, common::Ymd{2024, 3, 31}, 0),
+            (common::TimeRange{1711839600, 1711922400}));  // a 23-hour day
+}
+
+TEST(DateRange, IsoDates) {
+  const std::vector<std::pair<std::string, std::optional<common::Ymd>>> cases{
+      {"2024-02-29", common::Ymd{2024, 2, 29}},
+      {"1999-12-31", common::Ymd{1999, 12, 31}},
+      {"2023-02-29", std::nullopt},
+      {"2024-13-01", std::nullopt},
+      {"2024-00-10", std::nullopt},
+      {"2024-2-01", std::nullopt},
+      {"2024/02/01", std::nullopt},
+      {"2024-02-01x", std::nullopt},
+      {"+024-02-01", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(common::parseIsoDate(text), want) << text;
+}
+
+TEST(ByteSize, SuffixesAndFractions) {
+  using common::kKiB;
+  using common::kMiB;
+  const std::vector<std::pair<std::string, std::optional<int64_t>>> cases{
+      {"0", 0},
+      {"512", 512},
+      {"512B", 512},
+      {"100K", 100 * kKiB},
+      {"100kb", 100 * kKiB},
+      {"1.5M", kMiB + kMiB / 2},
+      {"16MiB", 16 * kMiB},
+      {"2G", 2 * common::kGiB},
+      {"1.5", std::nullopt},  // no fractions of a byte
+      {"-1", std::nullopt},
+      {"K", std::nullopt},
+      {"1.M", std::nullopt},
+      {"10 M", std::nullopt},
+      {"10T", std::nullopt},
+      {"10Mx", std::nullopt},
+      {"9999999999999999G", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(common::parseByteSize(text), want) << text;
+}
+
+TEST(ByteSize, PresetsCoverEverySizeOnce) {
+  using common::SizePreset;
+  const SizePreset presets[] = {SizePreset::Under100K, SizePreset::From100KTo1M,
+                                SizePreset::From1MTo16M, SizePreset::Over16M};
+  for (int64_t size : {int64_t{0}, 100 * common::kKiB - 1, 100 * common::kKiB, common::kMiB,
+                       common::kMiB + 1, 16 * common::kMiB, 16 * common::kMiB + 1}) {
+    int in = 0;
+    for (auto p : presets) {
+      const auto r = common::presetRange(p);
+      in += (!r.min || size >= *r.min) && (!r.max || size <= *r.max);
+    }
+    EXPECT_EQ(in, 1) << size;
+  }
+  EXPECT_EQ(common::presetRange(SizePreset::Any), common::SizeRange{});
 }

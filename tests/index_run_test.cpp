@@ -83,12 +83,32 @@ TEST_F(RunTest, CandidatesSkipsAndLimits) {
   fs::create_symlink(t.file("a/NOTES.TXT"), t.file("a/link.txt"));
   ::mkfifo(t.file("a/pipe.txt").c_str(), 0600);
   settings_->SetMaxFileSize(100);
-  settings_->SetExclude({t.file("a/secret")});
+  settings_->SetExclude({.folders = {t.file("a/secret")}});
   auto out = run({t.path()});
   EXPECT_EQ(indexed(), (Paths{t.file("a/NOTES.TXT"), t.file("a/report~$.docx"),
                               t.file("a/deep/er/d.md"), t.file("a/exact.txt")}));
   EXPECT_EQ(out.stats.Scanned, 4);
   EXPECT_EQ(out.stats.Added, 4);
+}
+
+// Name patterns leave files and whole folders out, and a pattern added
+// later removes the rows it now matches.
+TEST_F(RunTest, ExcludePatternsLeaveFilesAndFoldersOut) {
+  const auto& t = tree_;
+  for (const char* f : {"a/keep.txt", "a/debug.LOG", "a/~draft.txt", "a/备份2023/old.txt",
+                        "a/src/build/out.txt", "a/build.txt", "a/notes/备忘.md"}) {
+    t.write(f, "text");
+  }
+  run({t.path()});
+  EXPECT_EQ(indexed().size(), 7u);
+  settings_->SetExclude({.patterns = {"*.log", "~*", "备份*", "*/build/*"}});
+  auto out = run({t.path()});
+  EXPECT_EQ(out.stats.Removed, 4);
+  EXPECT_EQ(indexed(), (Paths{t.file("a/keep.txt"), t.file("a/build.txt"),
+                              t.file("a/notes/备忘.md")}));
+  // Taken off the list, the files come back.
+  settings_->SetExclude({});
+  EXPECT_EQ(run({t.path()}).stats.Added, 4);
 }
 
 // Excluding a large folder removes its rows with progress of their own:
@@ -97,7 +117,7 @@ TEST_F(RunTest, RemovalReportsItsProgress) {
   for (int i = 0; i < 120; ++i) tree_.write("big/f" + std::to_string(i) + ".txt", "x");
   tree_.write("keep.txt", "k");
   run({tree_.path()});
-  settings_->SetExclude({tree_.file("big")});
+  settings_->SetExclude({.folders = {tree_.file("big")}});
   std::vector<std::pair<int64_t, int64_t>> seen;
   auto out = st_->IndexRoots({.Roots = {tree_.path()},
                               .Settings = settings_,
@@ -463,10 +483,10 @@ TEST_F(RunTest, RemovalOnlyUnderTheRunsRoots) {
   EXPECT_EQ(run({tree_.path()}).stats.Removed, 1);
   settings_->SetMaxFileSize(67108864);
   run({tree_.path()});
-  settings_->SetExclude({tree_.file("sub")});
+  settings_->SetExclude({.folders = {tree_.file("sub")}});
   EXPECT_EQ(run({tree_.path()}).stats.Removed, 1);
   // An excluded root is skipped, logged, and its rows go.
-  settings_->SetExclude({other.path()});
+  settings_->SetExclude({.folders = {other.path()}});
   auto ex = run({other.path()});
   EXPECT_TRUE(logged("目录在排除名单中，跳过：" + other.path()));
   EXPECT_EQ(ex.stats.Removed, 1);

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/data_dir.h"
 #include "platform/dir_listing.h"
 #include "platform/files.h"
 #include "platform/index_log.h"
@@ -26,6 +28,45 @@ namespace {
 
 constexpr auto W = PathStyle::Windows;
 constexpr auto P = PathStyle::Posix;
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Writable folders all: only a folder named bin sends the data to the home.
+TEST(DataDir, OwnFolderUnlessInstalled) {
+  TempDir t;
+  const std::string xdg = t.file("xdg");
+  const std::string own = t.file("tarnwick");
+  const std::string bin = t.file("usr/bin");
+  std::filesystem::create_directories(own);
+  std::filesystem::create_directories(bin);
+  ScopedEnv noOverride("TARNWICK_DATA_DIR", nullptr);
+  ScopedEnv home("XDG_DATA_HOME", xdg.c_str());
+
+  EXPECT_EQ(platform::dataDirFor(own), own);
+  EXPECT_EQ(platform::dataDirFor(bin), xdg + "/tarnwick");
+  EXPECT_TRUE(std::filesystem::is_directory(xdg + "/tarnwick"));
+  EXPECT_TRUE(std::filesystem::is_empty(bin));
+
+  ScopedEnv chosen("TARNWICK_DATA_DIR", t.file("chosen").c_str());
+  EXPECT_EQ(platform::dataDirFor(bin), t.file("chosen"));
+  EXPECT_TRUE(std::filesystem::is_directory(t.file("chosen")));
+}
 
 TEST(Paths, CleanAndJoin) {
   struct Case {

@@ -163,6 +163,49 @@ TEST_F(SearchTest, FolderAndTypeFilters) {
   EXPECT_EQ(paths("invoice", t), (V{"/d/misc/name-only-invoice.txt"}));
 }
 
+// Date and size bounds at their edges, in every mode: the start is
+// included and the end of a date range is not; both size ends are included.
+TEST_F(SearchTest, DateAndSizeBoundsInEveryMode) {
+  add({{"/e/early.txt", "quarterly ledger entry", 999, 99},
+       {"/e/edge.txt", "quarterly ledger entry", 1000, 100},
+       {"/e/late.txt", "quarterly ledger entry", 1001, 101}});
+  struct Case {
+    std::optional<int64_t> from, before, minSize, maxSize;
+    V want;
+  };
+  const std::vector<Case> cases{
+      {1000, {}, {}, {}, {"/e/edge.txt", "/e/late.txt"}},
+      {{}, 1000, {}, {}, {"/e/early.txt"}},
+      {1000, 1001, {}, {}, {"/e/edge.txt"}},
+      {1001, 1001, {}, {}, {}},
+      {{}, {}, 100, {}, {"/e/edge.txt", "/e/late.txt"}},
+      {{}, {}, {}, 100, {"/e/early.txt", "/e/edge.txt"}},
+      {{}, {}, 100, 100, {"/e/edge.txt"}},
+      {999, {}, {}, 100, {"/e/early.txt", "/e/edge.txt"}},
+  };
+  for (auto m : {store::SearchMode::Normal, store::SearchMode::Exact, store::SearchMode::Regex,
+                 store::SearchMode::Fts, store::SearchMode::Semantic}) {
+    for (const auto& c : cases) {
+      store::SearchOpts o = mode(m);
+      o.PathPrefix = "/e/";
+      o.ModifiedFrom = c.from;
+      o.ModifiedBefore = c.before;
+      o.MinSize = c.minSize;
+      o.MaxSize = c.maxSize;
+      EXPECT_EQ(paths("quarterly ledger", o), c.want)
+          << store::SearchModeName(m) << " from=" << c.from.value_or(-1)
+          << " before=" << c.before.value_or(-1) << " min=" << c.minSize.value_or(-1)
+          << " max=" << c.maxSize.value_or(-1);
+    }
+  }
+  // A name-only search is filtered as well.
+  store::SearchOpts named = mode(store::SearchMode::Normal, "name");
+  named.MaxSize = 99;
+  EXPECT_EQ(paths("early", named), V{"/e/early.txt"});
+  named.MaxSize = 98;
+  EXPECT_EQ(paths("early", named), V{});
+}
+
 TEST(SearchModes, NamesBothWays) {
   using store::SearchMode;
   const std::vector<std::pair<std::string, SearchMode>> named{

@@ -117,6 +117,10 @@ TEST(Settings, TheSortIsWrittenOnlyWhileTheListIsSorted) {
   const std::string out = app::encodeSettings(sorted);
   EXPECT_TRUE(out.ends_with(" \"max_file_mb\": 0,\n \"sort_column\": 1,\n \"sort_order\": 1\n}")) << out;
   EXPECT_EQ(app::decodeSettings(out), sorted);
+  // Back to the search's order, the keys go: they are not kept as a later version's.
+  Settings unsorted = app::decodeSettings(out);
+  unsorted.SortColumn = -1;
+  EXPECT_EQ(app::encodeSettings(unsorted).find("sort_"), std::string::npos);
 }
 
 TEST(Settings, WrongTypedKeysAreSkippedOthersKept) {
@@ -143,7 +147,12 @@ TEST(Settings, WrongTypedKeysAreSkippedOthersKept) {
   want.WinY = 34;
   want.AutoIndex = false;
   want.TrayHintShown = true;
+  want.OtherKeys = R"({"unknown_key":[1,2,3]})";
   EXPECT_EQ(s, want);
+  // Written back after the known keys, so a later version's keys survive.
+  const std::string out = app::encodeSettings(s);
+  EXPECT_NE(out.find("\"unknown_key\": [\n  1,"), std::string::npos) << out;
+  EXPECT_EQ(app::decodeSettings(out), s);
 }
 
 TEST(Settings, NullListsReadAsEmpty) {

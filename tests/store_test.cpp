@@ -15,6 +15,7 @@
 #include "store/indexing/backfill.h"
 #include "store/indexing/index_run.h"
 #include "store/sqlite.h"
+#include "store/indexing/exclusions.h"
 #include "store/store.h"
 #include "store/writer.h"
 #include "store_seed.h"
@@ -397,7 +398,7 @@ TEST(Store, LogfOnlyWhenSet) {
   TempDir dir;
   auto s = openIn(dir);
   auto settings = std::make_shared<store::RunSettings>();
-  settings->SetExclude({"/home"});
+  settings->SetExclude({.folders = {"/home"}});
   const store::IndexOptions skipHome{.Roots = {"/home"}, .Settings = settings};
   s->IndexRoots(skipHome);  // nobody listens
   std::vector<std::string> lines;
@@ -427,14 +428,14 @@ TEST(Store, CountsWhileWritingFromSeveralThreads) {
         EXPECT_EQ(*n % 50, 0);  // never half a batch
         last = *n;
         auto ex = runSettings.Exclude();
-        EXPECT_TRUE(ex->empty() || ex->size() == 2);
+        EXPECT_TRUE(ex->folders.empty() || ex->folders.size() == 2);
         ++counted;
       }
     });
   }
   std::thread settings([&] {
     for (int i = 0; i < 200 && !done.load(); ++i) {
-      runSettings.SetExclude({"/a", "/b"});
+      runSettings.SetExclude({.folders = {"/a", "/b"}});
       runSettings.SetMaxFileSize(int64_t{i} << 20);
     }
   });
@@ -710,3 +711,41 @@ TEST(ReadConnection, CloseDuringSearchesAndARun) {
 }
 
 }  // namespace
+
+TEST(Exclusions, PatternsMatchNamesOrPaths) {
+  using platform::PathStyle;
+  struct Case {
+    const char* pattern;
+    const char* path;
+    bool excluded;
+  };
+  const Case cases[] = {
+      {"*.tmp", "/d/a.tmp", true},
+      {"*.tmp", "/d/A.TMP", true},        // case ignored
+      {"*.tmp", "/d/a.tmp.txt", false},
+      {"*.tmp", "/d/x.tmp/inner.txt", true},  // a matching folder takes its files along
+      {"~*", "/d/~$report.docx", true},
+      {"~*", "/d/report~.docx", false},
+      {"备份*", "/d/备份2023/a.txt", true},
+      {"备份*", "/d/旧备份/a.txt", false},
+      {"?月.xlsx", "/d/三月.xlsx", true},  // ? is one character, not one byte
+      {"?月.xlsx", "/d/十二月.xlsx", false},
+      {"*/build/*", "/p/build/out.o", true},
+      {"*/build/*", "/p/build", true},  // the folder itself is not entered
+      {"*/build/*", "/p/build.txt", false},
+      {"*/build/*", "/p/rebuild/x", false},
+      {"/p/*/cache", "/p/app/cache/x", true},
+      {"/p/*/cache", "/p/app/caches", false},
+      {"Ä*", "/d/äpfel.txt", true},
+  };
+  for (const auto& c : cases) {
+    const store::Exclusions ex{.patterns = {c.pattern}};
+    EXPECT_EQ(store::isExcluded(c.path, ex, PathStyle::Posix), c.excluded) << c.pattern << " " << c.path;
+  }
+  // Windows paths: either separator in the pattern, folders by prefix.
+  const store::Exclusions win{.folders = {"C:\\Old"}, .patterns = {"*/node/*"}};
+  EXPECT_TRUE(store::isExcluded("c:\\old\\a.txt", win, PathStyle::Windows));
+  EXPECT_TRUE(store::isExcluded("D:\\w\\node\\a.txt", win, PathStyle::Windows));
+  EXPECT_FALSE(store::isExcluded("D:\\w\\nodes\\a.txt", win, PathStyle::Windows));
+  EXPECT_FALSE(store::isExcluded("/d/a.txt", store::Exclusions{.patterns = {""}}, PathStyle::Posix));
+}

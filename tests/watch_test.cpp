@@ -146,7 +146,7 @@ TEST_F(PathsTest, RenameOfAFileAndOfAWholeFolder) {
 
 TEST_F(PathsTest, FilesTheScanWouldNotTakeNeverReachTheIndex) {
   settings_->SetMaxFileSize(100);
-  settings_->SetExclude({tree_.file("secret")});
+  settings_->SetExclude({.folders = {tree_.file("secret")}});
   const std::vector<std::string> refused = {
       tree_.write("secret/s.txt", "x"),           // excluded folder
       tree_.file("secret"),
@@ -259,8 +259,8 @@ TEST_F(WatchTest, NewFoldersAreWatchedAndRulesApply) {
   fs::create_directories(tree_.file("node_modules"));
   fs::create_directories(tree_.file("secret"));
   fs::create_directories(tree_.file("own"));
-  start({.exclude = std::make_shared<const std::vector<std::string>>(
-             std::vector<std::string>{tree_.file("secret")}),
+  start({.exclude = std::make_shared<const store::Exclusions>(
+             store::Exclusions{.folders = {tree_.file("secret")}}),
          .ignore = {tree_.file("data"), tree_.file("own/index.db")}});
   EXPECT_EQ(watch_->watchedRoots(), std::vector<std::string>{tree_.path()});
   tree_.write("docs/a.txt", "a");

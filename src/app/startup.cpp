@@ -86,7 +86,7 @@ int runMain(int argc, char** argv) {
 
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-  QApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+  QApplication::setDesktopFileName(QStringLiteral("org.tarnwick.Tarnwick"));
   QApplication::setFont(windowFont());
   loadToolkitTranslation(qapp);
   // Dates and numbers in the toolkit's widgets (file dialogs among them)
@@ -115,7 +115,7 @@ int runMain(int argc, char** argv) {
 
   int status = 0;
   {
-    ctx.runSettings->SetExclude(ctx.settings.ExcludedDirs);
+    ctx.runSettings->SetExclude({ctx.settings.ExcludedDirs, ctx.settings.ExcludedPatterns});
     ctx.runSettings->SetMaxFileSize(maxFileBytes(ctx.settings.MaxFileMB));
     // The scope list and the history are filled by the window as it is built.
     const QString firstStatus =

@@ -115,7 +115,7 @@ class ProgressLine {
 }  // namespace
 
 int runIndex(const std::vector<std::string>& args) {
-  auto p = parseArgs(args, {"db", "exclude", "max-file-mb"}, {"auto", "full-speed", "wait", "watch"});
+  auto p = parseArgs(args, {"db", "exclude", "exclude-pattern", "max-file-mb"}, {"auto", "full-speed", "wait", "watch"});
   if (!p) return usageError(p.error().message);
   if (p->positional.empty()) return usageError("index needs at least one ROOT folder");
 
@@ -150,12 +150,18 @@ int runIndex(const std::vector<std::string>& args) {
     auto abs = std::filesystem::absolute(r, ec);
     roots.push_back(ec ? r : abs.lexically_normal().string());
   }
-  std::vector<std::string> excluded;
+  store::Exclusions excluded;
   if (auto it = p->values.find("exclude"); it != p->values.end()) {
     for (const auto& e : it->second) {
       std::error_code ec;
       auto abs = std::filesystem::absolute(e, ec);
-      excluded.push_back(ec ? e : abs.lexically_normal().string());
+      excluded.folders.push_back(ec ? e : abs.lexically_normal().string());
+    }
+  }
+  if (auto it = p->values.find("exclude-pattern"); it != p->values.end()) {
+    for (const auto& e : it->second) {
+      if (e.empty()) return usageError("--exclude-pattern needs a pattern such as *.tmp");
+      excluded.patterns.push_back(e);
     }
   }
 
@@ -173,7 +179,7 @@ int runIndex(const std::vector<std::string>& args) {
     std::fprintf(stderr, "fsearch-cli: another index run is using %s; waiting for it\n", db.c_str());
   };
   opts.MaxFileSize = maxMb * 1048576;
-  opts.Exclude = std::make_shared<const std::vector<std::string>>(std::move(excluded));
+  opts.Exclude = std::make_shared<const store::Exclusions>(std::move(excluded));
   opts.Progress = [&](int64_t done, int64_t total, const std::string& path) {
     progress.update(done, total, path);
   };

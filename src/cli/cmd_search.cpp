@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/args.h"
+#include "common/byte_size.h"
+#include "common/date_range.h"
 #include "cli/commands.h"
 #include "store/store.h"
 #include "store/search/topup.h"
@@ -39,7 +41,10 @@ std::string noTabs(std::string s) {
 }  // namespace
 
 int runSearch(const std::vector<std::string>& args) {
-  auto p = parseArgs(args, {"db", "mode", "scope", "type", "dir", "limit", "format"}, {});
+  auto p = parseArgs(args,
+                     {"db", "mode", "scope", "type", "dir", "limit", "format", "modified-after",
+                      "modified-before", "min-size", "max-size"},
+                     {});
   if (!p) return usageError(p.error().message);
   if (p->positional.empty()) return usageError("search needs a QUERY");
   std::string query;
@@ -62,6 +67,26 @@ int runSearch(const std::vector<std::string>& args) {
     }
   }
   opts.PathPrefix = p->value("dir").value_or("");
+  // Dates are local days: after D means from D's midnight on, before D up
+  // to D's midnight.
+  for (const auto& [name, field] :
+       {std::pair{"modified-after", &opts.ModifiedFrom}, {"modified-before", &opts.ModifiedBefore}}) {
+    if (auto v = p->value(name)) {
+      const auto day = common::parseIsoDate(*v);
+      if (!day) return usageError(std::string("--") + name + " must be a date YYYY-MM-DD");
+      *field = common::dayStart(*day);
+    }
+  }
+  for (const auto& [name, field] :
+       {std::pair{"min-size", &opts.MinSize}, {"max-size", &opts.MaxSize}}) {
+    if (auto v = p->value(name)) {
+      *field = common::parseByteSize(*v);
+      if (!*field) {
+        return usageError(std::string("--") + name +
+                          " must be a size in bytes, or with K, M or G (1024s): 500K, 1.5M");
+      }
+    }
+  }
   opts.Limit = store::kSearchLimit;
   if (auto l = p->value("limit")) {
     // Digits only: a sign, a fraction or a suffix is a mistake to report,

@@ -9,8 +9,11 @@ namespace platform {
 std::string executableDir();
 
 // The data folder: $TARNWICK_DATA_DIR when set; else the executable's folder
-// when writable; else $XDG_DATA_HOME/tarnwick (default ~/.local/share/tarnwick),
-// created on demand.
+// when writable and not a folder named bin; else $XDG_DATA_HOME/tarnwick
+// (default ~/.local/share/tarnwick), created on demand.
 std::string dataDir();
+
+// dataDir() for a program in exeDir.
+std::string dataDirFor(const std::string& exeDir);
 
 }  // namespace platform

@@ -98,6 +98,10 @@ struct SearchOpts {
   int Limit = 0;                  // 0 or less: kSearchLimit
   std::vector<std::string> Exts;  // lower case with dot; empty keeps all
   std::string PathPrefix;         // empty keeps all
+  // Modified in [ModifiedFrom, ModifiedBefore), Unix seconds; unset: unbounded.
+  std::optional<int64_t> ModifiedFrom, ModifiedBefore;
+  // Size in bytes in [MinSize, MaxSize], both ends included; unset: unbounded.
+  std::optional<int64_t> MinSize, MaxSize;
   SearchScope Scope = SearchScope::All;
   SearchMode Mode = SearchMode::Normal;
   // Fill Hit.Content. Lists of hundreds of hits need only the snippets and

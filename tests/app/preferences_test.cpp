@@ -70,7 +70,7 @@ TEST_F(PreferencesTest, TheIndexInPlaceFollowsTheRunLimits) {
   prefs.setStore(&stores);
   prefs.setExcludedDirs({"/e"});
   prefs.setMaxFileMB(32);
-  EXPECT_EQ(*runSettings->Exclude(), std::vector<std::string>{"/e"});
+  EXPECT_EQ(runSettings->Exclude()->folders, std::vector<std::string>{"/e"});
   EXPECT_EQ(runSettings->MaxFileSize(), 32LL << 20);
 
   // A reset puts a new index in place: it gets the limits at once.
@@ -79,7 +79,7 @@ TEST_F(PreferencesTest, TheIndexInPlaceFollowsTheRunLimits) {
   stores.replace(open("b.db"));
   EXPECT_EQ(replaced.count(), 1);
   ASSERT_NE(stores.get(), old);
-  EXPECT_EQ(*runSettings->Exclude(), std::vector<std::string>{"/e"});
+  EXPECT_EQ(runSettings->Exclude()->folders, std::vector<std::string>{"/e"});
   EXPECT_EQ(runSettings->MaxFileSize(), 32LL << 20);
   EXPECT_FALSE(old->Count()) << "the replaced index is closed";
 

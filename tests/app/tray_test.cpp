@@ -103,7 +103,7 @@ TEST_F(TrayTest, ExcludeDialogButtons) {
 TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
   ctx->settings.ExcludedDirs = {"/a"};
   build();
-  ctx->runSettings->SetExclude({"/a"});
+  ctx->runSettings->SetExclude({.folders = {"/a"}});
   const store::ExcludeList before = ctx->runSettings->Exclude();
   QSignalSpy writes(find<app::Preferences>("preferences"), &app::Preferences::changed);
 
@@ -124,8 +124,8 @@ TEST_F(TrayTest, ExcludeOkHandsTheStoreANewListAndCancelChangesNothing) {
   EXPECT_EQ(ctx->settings.ExcludedDirs, (std::vector<std::string>{"/a", "/b"}));
   // A new list: a run still holding the old one sees it unchanged.
   EXPECT_NE(ctx->runSettings->Exclude(), before);
-  EXPECT_EQ(*before, std::vector<std::string>{"/a"});
-  EXPECT_EQ(*ctx->runSettings->Exclude(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(before->folders, std::vector<std::string>{"/a"});
+  EXPECT_EQ(ctx->runSettings->Exclude()->folders, (std::vector<std::string>{"/a", "/b"}));
   EXPECT_EQ(status(), q("排除名单已更新，下次索引生效（点「立即刷新」立即生效）"));
   EXPECT_EQ(app::loadSettings(ctx->settingsPath).ExcludedDirs, (std::vector<std::string>{"/a", "/b"}));
 }
@@ -184,7 +184,7 @@ TEST_F(TrayTest, ResetDefaultsKeepsFoldersHistoryTypesAndHint) {
   s.ColWidths = {1, 2, 3, 4};
   s.SortColumn = 2, s.SortOrder = 1;
   build();
-  ctx->runSettings->SetExclude({"/e"});
+  ctx->runSettings->SetExclude({.folders = {"/e"}});
   ctx->runSettings->SetMaxFileSize(128LL << 20);
   {
     apptest::BoxAnswerer no(QMessageBox::No);
@@ -209,7 +209,7 @@ TEST_F(TrayTest, ResetDefaultsKeepsFoldersHistoryTypesAndHint) {
   EXPECT_EQ(s.History, std::vector<std::string>{"x"});
   EXPECT_EQ(s.TypeNames, std::vector<std::string>{"文档"});
   EXPECT_TRUE(s.TrayHintShown);
-  EXPECT_TRUE(ctx->runSettings->Exclude()->empty());
+  EXPECT_TRUE(ctx->runSettings->Exclude()->folders.empty());
   EXPECT_EQ(ctx->runSettings->MaxFileSize(), 64LL << 20);
   EXPECT_TRUE(find<QAction>("autoIndexAction")->isChecked());
   EXPECT_TRUE(action(q("64 MB（默认）"))->isChecked());

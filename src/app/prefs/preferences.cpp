@@ -52,6 +52,12 @@ void Preferences::forgetFoldersAndTypes() {
   s_.Roots.clear();
   s_.CustomDirs.clear();
   s_.TypeNames.clear();
+  s_.DateFilter.clear();
+  s_.DateFrom.clear();
+  s_.DateTo.clear();
+  s_.SizeFilter.clear();
+  s_.SizeMin.clear();
+  s_.SizeMax.clear();
   save();
 }
 
@@ -61,7 +67,7 @@ void Preferences::setStore(const StoreHandle* stores) {
 
 void Preferences::applyToRunSettings() {
   if (runSettings_) {
-    runSettings_->SetExclude(s_.ExcludedDirs);
+    runSettings_->SetExclude({s_.ExcludedDirs, s_.ExcludedPatterns});
     runSettings_->SetMaxFileSize(maxFileBytes(s_.MaxFileMB));
   }
 }
@@ -73,8 +79,27 @@ void Preferences::setMaxFileMB(int mb) {
 }
 
 void Preferences::setExcludedDirs(std::vector<std::string> dirs) {
-  s_.ExcludedDirs = dirs;
-  if (runSettings_) runSettings_->SetExclude(std::move(dirs));
+  setExclusions(std::move(dirs), s_.ExcludedPatterns);
+}
+
+void Preferences::setExclusions(std::vector<std::string> dirs, std::vector<std::string> patterns) {
+  s_.ExcludedDirs = std::move(dirs);
+  s_.ExcludedPatterns = std::move(patterns);
+  if (runSettings_) runSettings_->SetExclude({s_.ExcludedDirs, s_.ExcludedPatterns});
+  save();
+}
+
+void Preferences::setDateFilter(std::string key, std::string from, std::string to) {
+  s_.DateFilter = std::move(key);
+  s_.DateFrom = std::move(from);
+  s_.DateTo = std::move(to);
+  save();
+}
+
+void Preferences::setSizeFilter(std::string key, std::string min, std::string max) {
+  s_.SizeFilter = std::move(key);
+  s_.SizeMin = std::move(min);
+  s_.SizeMax = std::move(max);
   save();
 }
 
@@ -82,6 +107,7 @@ void Preferences::resetDefaults() {
   s_.AutoIndex = true;
   s_.MaxFileMB = 64;
   s_.ExcludedDirs.clear();
+  s_.ExcludedPatterns.clear();
   s_.WinX = s_.WinY = s_.WinW = s_.WinH = 0;
   s_.WinMax = false;
   s_.ColWidths.clear();

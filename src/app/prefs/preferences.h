@@ -44,6 +44,11 @@ class Preferences : public QObject {
   // The exclude list; the run settings get it as a new list, so an index run
   // still reading the old one is not disturbed.
   void setExcludedDirs(std::vector<std::string> dirs);
+  // The folders and the name patterns together, handed over as one list.
+  void setExclusions(std::vector<std::string> dirs, std::vector<std::string> patterns);
+  // The date and size choices of the filter row (keys and custom ends).
+  void setDateFilter(std::string key, std::string from, std::string to);
+  void setSizeFilter(std::string key, std::string min, std::string max);
   // Automatic updates on, 64 MB, no exclusions, no window or column layout
   // and the search's own order;
   // folders, history, types and the tray hint stay. The run settings follow.
@@ -66,7 +71,8 @@ class Preferences : public QObject {
   bool addCustomDir(const std::string& path);
   // The chosen type groups by name (empty: all types).
   void setTypeNames(std::vector<std::string> names);
-  // What an index reset forgets: the custom folders (both keys) and the types.
+  // What an index reset forgets: the custom folders (both keys), the types,
+  // the date and the size choice.
   void forgetFoldersAndTypes();
 
  signals:

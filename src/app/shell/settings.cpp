@@ -14,6 +14,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Every key this version reads; any other is kept in OtherKeys.
+constexpr std::string_view kKnownKeys[] = {
+    "roots",       "custom_dirs",       "history",     "type_names",  "win_x",
+    "win_y",       "win_w",             "win_h",       "win_max",     "col_widths",
+    "auto_index",  "excluded_dirs",     "tray_hint_shown", "max_file_mb", "dialog_dir",
+    "excluded_patterns", "date_filter", "date_from",   "date_to",     "size_filter",
+    "size_min",    "size_max",          "sort_column", "sort_order"};
+
 // Replaces every invalid UTF-8 byte by U+FFFD, so that one stray byte in a
 // hand-edited path does not make the whole file unreadable.
 std::string repairUtf8(std::string_view text) {
@@ -109,8 +117,22 @@ Settings decodeSettings(std::string_view text) {
     take(j, "tray_hint_shown", s.TrayHintShown);
     take(j, "max_file_mb", s.MaxFileMB);
     take(j, "dialog_dir", s.DialogDir);
+    take(j, "excluded_patterns", s.ExcludedPatterns);
+    take(j, "date_filter", s.DateFilter);
+    take(j, "date_from", s.DateFrom);
+    take(j, "date_to", s.DateTo);
+    take(j, "size_filter", s.SizeFilter);
+    take(j, "size_min", s.SizeMin);
+    take(j, "size_max", s.SizeMax);
     take(j, "sort_column", s.SortColumn);
     take(j, "sort_order", s.SortOrder);
+    Json other = Json::object();
+    for (const auto& [key, value] : j.items()) {
+      if (std::find(std::begin(kKnownKeys), std::end(kKnownKeys), key) == std::end(kKnownKeys)) {
+        other[key] = value;
+      }
+    }
+    if (!other.empty()) s.OtherKeys = other.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   // Files from versions before the switch existed have updates on.
   if (text.find("\"auto_index\"") == std::string_view::npos) s.AutoIndex = true;
@@ -137,9 +159,27 @@ std::string encodeSettings(const Settings& s) {
   j["max_file_mb"] = s.MaxFileMB;
   // Left out until used, so a file of an earlier version reads back as it was.
   if (!s.DialogDir.empty()) j["dialog_dir"] = s.DialogDir;
+  if (!s.ExcludedPatterns.empty()) j["excluded_patterns"] = s.ExcludedPatterns;
+  auto textKey = [&](const char* key, const std::string& v) {
+    if (!v.empty()) j[key] = v;
+  };
+  textKey("date_filter", s.DateFilter);
+  textKey("date_from", s.DateFrom);
+  textKey("date_to", s.DateTo);
+  textKey("size_filter", s.SizeFilter);
+  textKey("size_min", s.SizeMin);
+  textKey("size_max", s.SizeMax);
   if (s.SortColumn >= 0) {
     j["sort_column"] = s.SortColumn;
     j["sort_order"] = s.SortOrder;
+  }
+  if (!s.OtherKeys.empty()) {
+    const Json other = Json::parse(s.OtherKeys, nullptr, /*allow_exceptions=*/false);
+    if (other.is_object()) {
+      for (const auto& [key, value] : other.items()) {
+        if (!j.contains(key)) j[key] = value;
+      }
+    }
   }
   return j.dump(1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
 }

@@ -28,16 +28,25 @@ struct Settings {
   bool TrayHintShown = false;
   int MaxFileMB = 0;  // below 1 means 64
   std::string DialogDir;  // where the last file dialog was left; written only once set
+  // The keys below are written only once set, like dialog_dir.
+  std::vector<std::string> ExcludedPatterns;  // name patterns never to index
+  std::string DateFilter;  // the date choice's key; empty: any time
+  std::string DateFrom, DateTo;  // a custom date range, YYYY-MM-DD; an empty end is today
+  std::string SizeFilter;  // the size choice's key; empty: any size
+  std::string SizeMin, SizeMax;  // a custom size range as typed (500K, 1.5M); empty: open
   // The result table's sort: a column (名称 0 … 类型 3), -1 for the search's
   // own order; and 0 ascending, 1 descending. Written only while sorted.
   int SortColumn = -1;
   int SortOrder = 0;
+  // Keys of a later version, as JSON members, written back unchanged so
+  // that using this version in between loses nothing.
+  std::string OtherKeys;
 
   bool operator==(const Settings&) const = default;
 };
 
 // Decodes the file's text. Never fails: invalid JSON gives the defaults, a
-// key of the wrong type is skipped, unknown keys are ignored.
+// key of the wrong type is skipped, unknown keys are kept in OtherKeys.
 Settings decodeSettings(std::string_view text);
 
 // The file's bytes: all fourteen keys in order (then "dialog_dir" once a

@@ -447,12 +447,12 @@ Result<platform::FileLock> IndexRun::takeWriterLock() {
 ExcludeList IndexRun::exclude() const {
   if (opts_.Exclude) return opts_.Exclude;
   if (opts_.Settings) return opts_.Settings->Exclude();
-  return std::make_shared<const std::vector<std::string>>();
+  return std::make_shared<const Exclusions>();
 }
 
 Status IndexRun::indexRoot(const std::string& root) {
   const ExcludeList exclude = this->exclude();
-  if (platform::pathExcluded(root, *exclude)) {
+  if (isExcluded(root, *exclude)) {
     db_.logf("目录在排除名单中，跳过：%s", root.c_str());
     return {};
   }
@@ -783,7 +783,7 @@ RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
   std::vector<Candidate> cands;
   std::vector<std::string> settled;  // paths whose rows not found again are removed
   for (const auto& p : paths) {
-    if (platform::pathExcluded(p, *exclude)) {
+    if (isExcluded(p, *exclude)) {
       settled.push_back(p);  // as a run does, rows under an excluded folder go
       continue;
     }

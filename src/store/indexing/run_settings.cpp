@@ -2,8 +2,8 @@
 
 namespace store {
 
-void RunSettings::SetExclude(std::vector<std::string> folders) {
-  auto list = std::make_shared<const std::vector<std::string>>(std::move(folders));
+void RunSettings::SetExclude(Exclusions exclude) {
+  auto list = std::make_shared<const Exclusions>(std::move(exclude));
   std::lock_guard lock(mu_);
   exclude_ = std::move(list);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace store {
+#include "store/indexing/exclusions.h"
 
-using ExcludeList = std::shared_ptr<const std::vector<std::string>>;
+namespace store {
 
 inline constexpr int64_t kDefaultMaxFileSize = 67108864;
 
@@ -22,9 +22,9 @@ inline constexpr int64_t kMaxFileMBCeiling = 1048576;
 
 class RunSettings {
  public:
-  // Folders never to index. Replaced as a whole; readers get a snapshot,
-  // so a run still reading the old list is not disturbed.
-  void SetExclude(std::vector<std::string> folders);
+  // Folders and name patterns never to index. Replaced as a whole; readers
+  // get a snapshot, so a run still reading the old list is not disturbed.
+  void SetExclude(Exclusions exclude);
   ExcludeList Exclude() const;
 
   // Files above this many bytes are not indexed; a run reads it once,
@@ -34,7 +34,7 @@ class RunSettings {
 
  private:
   mutable std::mutex mu_;
-  ExcludeList exclude_ = std::make_shared<const std::vector<std::string>>();  // guarded by mu_
+  ExcludeList exclude_ = std::make_shared<const Exclusions>();  // guarded by mu_
   std::atomic<int64_t> maxFileSize_{kDefaultMaxFileSize};
 };
 

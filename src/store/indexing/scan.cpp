@@ -98,7 +98,7 @@ class RootScan {
 
   void enterFolder(std::string full) {
     if (platform::skipDir(full)) return;
-    if (cfg_.exclude && platform::pathExcluded(full, *cfg_.exclude)) return;
+    if (cfg_.exclude && isExcluded(full, *cfg_.exclude)) return;
     const auto key = platform::dirKey(full);
     {
       std::lock_guard lock(state_.mu);  // checking and adding the key is one step
@@ -109,6 +109,7 @@ class RootScan {
   }
 
   void addFile(std::string full) {
+    if (cfg_.exclude && isFileExcluded(full, *cfg_.exclude)) return;
     auto c = fileCandidate(full, cfg_.maxFileSize);
     if (!c) return;
     int64_t n;

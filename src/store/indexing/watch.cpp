@@ -103,7 +103,7 @@ bool ChangeWatch::ignored(const std::string& path) const {
 
 bool ChangeWatch::enterFolder(const std::string& dir) {
   if (platform::skipDir(dir) || ignored(dir)) return false;
-  return !(threadExclude_ && platform::pathExcluded(dir, *threadExclude_));
+  return !(threadExclude_ && isExcluded(dir, *threadExclude_));
 }
 
 // Files the scan would not take never make work: other extensions, Office
@@ -111,7 +111,7 @@ bool ChangeWatch::enterFolder(const std::string& dir) {
 // as a file may shrink back under the limit.
 bool ChangeWatch::wanted(const platform::WatchEvent& e) {
   if (ignored(e.path)) return false;
-  if (threadExclude_ && platform::pathExcluded(e.path, *threadExclude_)) return false;
+  if (threadExclude_ && isExcluded(e.path, *threadExclude_)) return false;
   if (e.folder) return !platform::skipDir(e.path);
   if (platform::baseName(e.path).starts_with("~$")) return false;
   return extract::isSupportedExt(platform::extOf(e.path));

@@ -53,6 +53,15 @@ void addFilters(std::string& sql, std::vector<sql::Arg>& args, const SearchOpts&
     sql += " AND f.path LIKE ? ESCAPE '\\'";
     args.emplace_back(likeEscape(opts.PathPrefix) + "%");
   }
+  auto bound = [&](const std::optional<int64_t>& v, const char* cond) {
+    if (!v) return;
+    sql += cond;
+    args.emplace_back(*v);
+  };
+  bound(opts.ModifiedFrom, " AND f.mtime >= ?");
+  bound(opts.ModifiedBefore, " AND f.mtime < ?");
+  bound(opts.MinSize, " AND f.size >= ?");
+  bound(opts.MaxSize, " AND f.size <= ?");
 }
 
 Hit hitFromRow(const sql::Stmt& st, bool withContent) {

@@ -27,7 +27,8 @@ inline bool inContent(SearchScope scope) { return scope != SearchScope::Name; }
 // The term as an FTS5 phrase, quotes doubled, with the scope's column filter.
 std::string ftsPhrase(std::string_view term, SearchScope scope);
 
-// Appends the type and folder conditions to sql and their values to args.
+// Appends the type, folder, date and size conditions to sql and their
+// values to args.
 void addFilters(std::string& sql, std::vector<sql::Arg>& args, const SearchOpts& opts);
 
 // A hit from columns id, path, name, ext, mtime, size, content; the
