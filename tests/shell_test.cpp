@@ -104,6 +104,25 @@ TEST(Settings, OldRootsBecomeCustomFolders) {
   EXPECT_NE(out.find("\"custom_dirs\": [\n  \"/srv/a\"\n ]"), std::string::npos) << out;
 }
 
+TEST(Settings, TheSortIsWrittenOnlyWhileTheListIsSorted) {
+  // Files of earlier versions have no sort: the search's order.
+  Settings old = app::decodeSettings(R"({"col_widths":[1,2,3,4]})");
+  EXPECT_EQ(old.SortColumn, -1);
+  EXPECT_EQ(old.SortOrder, 0);
+  EXPECT_EQ(app::encodeSettings(old).find("sort_"), std::string::npos);
+
+  Settings sorted;
+  sorted.SortColumn = 1;
+  sorted.SortOrder = 1;
+  const std::string out = app::encodeSettings(sorted);
+  EXPECT_TRUE(out.ends_with(" \"max_file_mb\": 0,\n \"sort_column\": 1,\n \"sort_order\": 1\n}")) << out;
+  EXPECT_EQ(app::decodeSettings(out), sorted);
+  // Back to the search's order, the keys go: they are not kept as a later version's.
+  Settings unsorted = app::decodeSettings(out);
+  unsorted.SortColumn = -1;
+  EXPECT_EQ(app::encodeSettings(unsorted).find("sort_"), std::string::npos);
+}
+
 TEST(Settings, WrongTypedKeysAreSkippedOthersKept) {
   Settings s = app::decodeSettings(R"({
     "roots": "not a list",

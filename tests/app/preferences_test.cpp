@@ -41,6 +41,8 @@ TEST_F(PreferencesTest, EveryChangeIsSavedAndAnnounced) {
        [](const auto& s) { return s.WinW == 1000 && s.WinMax; }},
       {"columns", [&] { prefs.setColumnWidths({1, 2, 3, 4}); },
        [](const auto& s) { return s.ColWidths == std::vector<int>{1, 2, 3, 4}; }},
+      {"sort", [&] { prefs.setSort(2, 1); },
+       [](const auto& s) { return s.SortColumn == 2 && s.SortOrder == 1; }},
       {"hint", [&] { prefs.setTrayHintShown(); }, [](const auto& s) { return s.TrayHintShown; }},
       {"history", [&] { prefs.pushHistory(q("合同")); },
        [](const auto& s) { return s.History == std::vector<std::string>{"合同"}; }},

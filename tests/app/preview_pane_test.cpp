@@ -375,7 +375,7 @@ TEST_F(PreviewWindowTest, EveryHitOfARealTreePreviews) {
   ASSERT_GE(n, 3);
   std::map<QString, QString> seen;
   for (int r = 0; r < n; ++r) {
-    table->setCurrentIndex(searches()->model()->index(r, 0));
+    table->setCurrentIndex(table->model()->index(r, 0));  // the search's order: rows as in the model
     ASSERT_TRUE(waitFor([&] { return !pane->loading(); }));
     QApplication::processEvents();
     const QString name = searches()->model()->cellText(r, 0);
@@ -398,7 +398,7 @@ TEST_F(PreviewWindowTest, EveryHitOfARealTreePreviews) {
   // The PDF shows its laid-out text, with its long Chinese paragraph whole.
   for (int r = 0; r < n; ++r) {
     if (searches()->model()->cellText(r, 0) != q("说明.pdf")) continue;
-    table->setCurrentIndex(searches()->model()->index(r, 0));
+    table->setCurrentIndex(table->model()->index(r, 0));
     ASSERT_TRUE(waitFor([&] { return !pane->loading(); }));
     QApplication::processEvents();
     EXPECT_TRUE(edit->toPlainText().contains(q("仓库管理系统每天晚上自动备份数据库")));

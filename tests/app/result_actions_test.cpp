@@ -88,7 +88,7 @@ class ResultActionsTest : public WindowTest {
     return out;
   }
   QTableView* table() const { return find<QTableView>("resultTable"); }
-  void selectRow(int row) { table()->setCurrentIndex(searches()->model()->index(row, 0)); }
+  void selectRow(int row) { table()->setCurrentIndex(table()->model()->index(row, 0)); }
   QAction* tableAction(const QString& text) const {
     for (QAction* a : table()->actions()) {
       if (a->text() == text) return a;
@@ -198,7 +198,7 @@ TEST_F(ResultActionsTest, DoubleClickOpens) {
   build();
   searches()->model()->setHits({hit("/d/合同.docx")});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  const QRect cell = table()->visualRect(searches()->model()->index(0, 0));
+  const QRect cell = table()->visualRect(table()->model()->index(0, 0));
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_TRUE(opened.empty());  // one click only selects
   QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell.center());

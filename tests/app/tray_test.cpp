@@ -216,6 +216,7 @@ TEST_F(TrayTest, ResetDefaultsKeepsFoldersHistoryTypesAndHint) {
   s.ExcludedDirs = {"/e"};
   s.WinX = 5, s.WinY = 6, s.WinW = 1000, s.WinH = 700, s.WinMax = true;
   s.ColWidths = {1, 2, 3, 4};
+  s.SortColumn = 2, s.SortOrder = 1;
   build();
   ctx->runSettings->SetExclude({.folders = {"/e"}});
   ctx->runSettings->SetMaxFileSize(128LL << 20);
@@ -235,6 +236,8 @@ TEST_F(TrayTest, ResetDefaultsKeepsFoldersHistoryTypesAndHint) {
   EXPECT_EQ(s.WinW, 0);
   EXPECT_FALSE(s.WinMax);
   EXPECT_TRUE(s.ColWidths.empty());
+  EXPECT_EQ(s.SortColumn, -1);
+  EXPECT_EQ(s.SortOrder, 0);
   EXPECT_EQ(s.CustomDirs, std::vector<std::string>{"/c"});
   EXPECT_EQ(s.Roots, std::vector<std::string>{"/c"});
   EXPECT_EQ(s.History, std::vector<std::string>{"x"});

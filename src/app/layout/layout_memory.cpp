@@ -79,6 +79,21 @@ void LayoutMemory::applyColumnWidths() {
   columnsApplied_ = true;
 }
 
+void LayoutMemory::applySort() {
+  const Settings& s = prefs_.settings();
+  if (columns_.sort) {
+    columns_.sort(s.SortColumn, s.SortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
+}
+
+void LayoutMemory::rememberSort(int column, Qt::SortOrder order) {
+  // Without a column the order means nothing: it is kept as ascending.
+  const int saved = column >= 0 && order == Qt::DescendingOrder ? 1 : 0;
+  const Settings& s = prefs_.settings();
+  if (s.SortColumn == column && s.SortOrder == saved) return;
+  prefs_.setSort(column, saved);
+}
+
 void LayoutMemory::captureWindowBounds() {
   auto p = placement();
   if (!p) return;

@@ -1,6 +1,7 @@
 // The memory of the window's placement and the result columns' widths:
 // applied at start, saved a short while after each change has settled and
-// once more when the window is closed.
+// once more when the window is closed. The result table's sort is applied
+// at start too, and saved as soon as the user changes it.
 //
 // Two polls every 700 ms on the window's thread (a timer, not a task that
 // posts back: the checks read widgets, so they would run here anyway). A
@@ -34,6 +35,8 @@ class LayoutMemory : public QObject {
     std::function<std::vector<int>()> widths;
     // Gives the columns saved widths (the table ignores the ones it cannot use).
     std::function<void(const std::vector<int>&)> apply;
+    // Sorts the rows by a column, or -1 for the search's own order.
+    std::function<void(int column, Qt::SortOrder order)> sort;
   };
 
   // window is the main window; quitting belongs to the process and outlives this.
@@ -50,6 +53,10 @@ class LayoutMemory : public QObject {
   // watcher runs: before, the widths are the defaults, not the user's.
   void applyColumnWidths();
   bool columnsApplied() const { return columnsApplied_; }
+  // The saved sort (the search's order without one).
+  void applySort();
+  // Keeps the sort the table now has, when it is not the saved one.
+  void rememberSort(int column, Qt::SortOrder order);
   void captureWindowBounds();
   void captureColumnWidths();
   // Both, as the closing handler and the exit do.

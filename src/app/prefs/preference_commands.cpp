@@ -49,6 +49,7 @@ void PreferenceCommands::resetDefaults() {
   prefs_.resetDefaults();
   if (items_.autoIndex) items_.autoIndex->setChecked(true);
   refreshSizeChecks();
+  emit defaultsRestored();
   emit status(QStringLiteral("已恢复默认设置（窗口大小下次打开时生效）"));
 }
 

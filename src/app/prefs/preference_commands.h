@@ -41,6 +41,8 @@ class PreferenceCommands : public QObject {
 
  signals:
   void status(const QString& text);
+  // The defaults are in the settings; the window shows what it can of them at once.
+  void defaultsRestored();
 
  private:
   Preferences& prefs_;

@@ -111,6 +111,8 @@ void Preferences::resetDefaults() {
   s_.WinX = s_.WinY = s_.WinW = s_.WinH = 0;
   s_.WinMax = false;
   s_.ColWidths.clear();
+  s_.SortColumn = -1;
+  s_.SortOrder = 0;
   if (runSettings_) {
     runSettings_->SetMaxFileSize(maxFileBytes(64));
     runSettings_->SetExclude({});
@@ -129,6 +131,12 @@ void Preferences::setWindowBounds(int x, int y, int w, int h, bool maximised) {
 
 void Preferences::setColumnWidths(std::vector<int> widths) {
   s_.ColWidths = std::move(widths);
+  save();
+}
+
+void Preferences::setSort(int column, int order) {
+  s_.SortColumn = column;
+  s_.SortOrder = order;
   save();
 }
 

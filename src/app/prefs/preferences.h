@@ -49,12 +49,15 @@ class Preferences : public QObject {
   // The date and size choices of the filter row (keys and custom ends).
   void setDateFilter(std::string key, std::string from, std::string to);
   void setSizeFilter(std::string key, std::string min, std::string max);
-  // Automatic updates on, 64 MB, no exclusions, no window or column layout;
+  // Automatic updates on, 64 MB, no exclusions, no window or column layout
+  // and the search's own order;
   // folders, history, types and the tray hint stay. The run settings follow.
   void resetDefaults();
   // The window's normal rectangle and whether it is maximised.
   void setWindowBounds(int x, int y, int w, int h, bool maximised);
   void setColumnWidths(std::vector<int> widths);
+  // The result table's sort column (-1: the search's order) and order (1: descending).
+  void setSort(int column, int order);
   void setTrayHintShown();
   // The folder the next file dialog opens in (empty: none remembered yet).
   QString dialogFolder() const;

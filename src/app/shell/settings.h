@@ -34,6 +34,10 @@ struct Settings {
   std::string DateFrom, DateTo;  // a custom date range, YYYY-MM-DD; an empty end is today
   std::string SizeFilter;  // the size choice's key; empty: any size
   std::string SizeMin, SizeMax;  // a custom size range as typed (500K, 1.5M); empty: open
+  // The result table's sort: a column (名称 0 … 类型 3), -1 for the search's
+  // own order; and 0 ascending, 1 descending. Written only while sorted.
+  int SortColumn = -1;
+  int SortOrder = 0;
   // Keys of a later version, as JSON members, written back unchanged so
   // that using this version in between loses nothing.
   std::string OtherKeys;
@@ -46,7 +50,8 @@ struct Settings {
 Settings decodeSettings(std::string_view text);
 
 // The file's bytes: all fourteen keys in order (then "dialog_dir" once a
-// file dialog has been used), one per line, indented by one space per
+// file dialog has been used, and "sort_column" and "sort_order" while the
+// results are sorted by a column), one per line, indented by one space per
 // level, no byte-order mark, no final line feed.
 std::string encodeSettings(const Settings& s);
 

@@ -85,7 +85,8 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
   layout_ = new LayoutMemory(
       *prefs_, this,
       {.widths = [this] { return results_->columnWidths(); },
-       .apply = [this](const std::vector<int>& w) { results_->applyColumnWidths(w); }},
+       .apply = [this](const std::vector<int>& w) { results_->applyColumnWidths(w); },
+       .sort = [this](int column, Qt::SortOrder order) { results_->applySort(column, order); }},
       ctx_.quitting, this);
   recovery_ = new DamageRecovery(
       ctx_, stores_, [this] { return index_->busy() || search_->busy(); }, this, this);
@@ -172,7 +173,7 @@ void MainWindow::wire() {
   connect(results_, &ResultView::revealRequested, resultActions_,
           [this] { resultActions_->revealSelected(results_->currentHit()); });
   connect(actions_->exportResults, &QAction::triggered, resultActions_,
-          [this] { resultActions_->exportResults(search_->model()->hits()); });
+          [this] { resultActions_->exportResults(results_->shownHits()); });
   connect(resultActions_, &ResultActions::status, this, &MainWindow::setStatus);
 
   // The window's own commands.
@@ -193,12 +194,16 @@ void MainWindow::wire() {
   connect(prefCommands_, &PreferenceCommands::status, this, &MainWindow::setStatus);
   connect(life_, &WindowLife::status, this, &MainWindow::setStatus);
   connect(life_, &WindowLife::captureLayout, layout_, &LayoutMemory::captureAll);
+  connect(results_, &ResultView::sortChanged, layout_, &LayoutMemory::rememberSort);
+  // The table goes back to the search's order at once; widths wait for the next start.
+  connect(prefCommands_, &PreferenceCommands::defaultsRestored, layout_, &LayoutMemory::applySort);
   connect(life_, &WindowLife::shown, searchBar_, [this] { searchBar_->focusQuery(); });
 }
 
 void MainWindow::restoreLayout() {
   layout_->applyPlacement(ctx_.firstBounds, ctx_.startedInBackground);
   layout_->applyColumnWidths();
+  layout_->applySort();
 }
 
 void MainWindow::startLayoutWatchers() { layout_->start(); }

@@ -54,7 +54,7 @@ class MainWindow : public QMainWindow {
   void resetChoices();
 
   // Start-up and exit, forwarded to the parts that carry them out.
-  void restoreLayout();      // saved placement and column widths
+  void restoreLayout();      // saved placement, column widths and sort
   void startLayoutWatchers();
   void refreshSizeChecks();
   void setupTray();          // the tray icon and the closing handler

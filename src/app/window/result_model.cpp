@@ -60,6 +60,10 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const {
+  // A first click on 修改日期 shows the newest files first; on the others, A to Z.
+  if (o == Qt::Horizontal && role == Qt::InitialSortOrderRole) {
+    return static_cast<int>(section == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
   if (o != Qt::Horizontal || role != Qt::DisplayRole) {
     return QAbstractTableModel::headerData(section, o, role);
   }

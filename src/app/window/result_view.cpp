@@ -7,11 +7,13 @@
 
 #include "app/layout/window_bounds.h"
 #include "app/window/result_model.h"
+#include "app/window/result_sort_model.h"
 #include "app/window/widgets.h"
 
 namespace app {
 
-ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), model_(model) {
+ResultView::ResultView(ResultModel* model, QWidget* parent)
+    : QWidget(parent), model_(model), sorted_(new ResultSortModel(model, this)) {
   setObjectName(QStringLiteral("resultPane"));
   setMinimumWidth(430);
   auto* col = columnLayout(this);
@@ -24,7 +26,7 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), m
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->horizontalHeader()->setSectionsMovable(true);
-  table_->setModel(model_);
+  table_->setModel(sorted_);
   for (size_t c = 0; c < kFirstColumnWidths.size(); ++c) {
     table_->setColumnWidth(static_cast<int>(c), kFirstColumnWidths[c]);
   }
@@ -39,6 +41,14 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), m
   connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this] { userSized_ = true; });
   col->addWidget(table_);
 
+  // A click on a header sorts by that column, a second one turns the order
+  // round, a third goes back to the search's order (no indicator). A new
+  // search's hits come sorted the same way.
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  header->setSortIndicatorClearable(true);
+  table_->setSortingEnabled(true);
+  connect(header, &QHeaderView::sortIndicatorChanged, this, &ResultView::sortChanged);
+
   table_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* open = new QAction(QStringLiteral("打开文件"), table_);
   auto* reveal = new QAction(QStringLiteral("打开所在文件夹"), table_);
@@ -49,7 +59,7 @@ ResultView::ResultView(ResultModel* model, QWidget* parent) : QWidget(parent), m
   connect(reveal, &QAction::triggered, this, &ResultView::revealRequested);
   connect(table_, &QTableView::activated, this, &ResultView::openRequested);
   connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { emit currentHitChanged(model_->hit(current.row())); });
+          [this](const QModelIndex& current) { emit currentHitChanged(hitAt(current)); });
 }
 
 bool ResultView::eventFilter(QObject* watched, QEvent* event) {
@@ -94,10 +104,35 @@ void ResultView::applyColumnWidths(const std::vector<int>& saved) {
   userSized_ = true;
 }
 
-void ResultView::selectFirst() { table_->setCurrentIndex(model_->index(0, 0)); }
+void ResultView::selectFirst() { table_->setCurrentIndex(sorted_->index(0, 0)); }
 
-const store::Hit* ResultView::currentHit() const {
-  return model_->hit(table_->currentIndex().row());
+const store::Hit* ResultView::hitAt(const QModelIndex& shown) const {
+  return model_->hit(sorted_->mapToSource(shown).row());
+}
+
+const store::Hit* ResultView::currentHit() const { return hitAt(table_->currentIndex()); }
+
+std::vector<store::Hit> ResultView::shownHits() const {
+  std::vector<store::Hit> hits;
+  hits.reserve(static_cast<size_t>(sorted_->rowCount()));
+  for (int r = 0; r < sorted_->rowCount(); ++r) {
+    if (const store::Hit* h = hitAt(sorted_->index(r, 0))) hits.push_back(*h);
+  }
+  return hits;
+}
+
+int ResultView::sortColumn() const {
+  return table_->horizontalHeader()->sortIndicatorSection();
+}
+
+Qt::SortOrder ResultView::sortOrder() const {
+  return table_->horizontalHeader()->sortIndicatorOrder();
+}
+
+void ResultView::applySort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= sorted_->columnCount()) column = -1;
+  if (order != Qt::DescendingOrder) order = Qt::AscendingOrder;
+  table_->horizontalHeader()->setSortIndicator(column, order);
 }
 
 }  // namespace app
