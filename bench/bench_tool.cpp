@@ -5,7 +5,8 @@
 //                                   inserting the texts into a fresh index in
 //                                   transactions of 200
 //   bench_tool statwalk ROOT        time an lstat of every file under ROOT
-//   bench_tool latency DB           median and 95th percentile per search mode, and
+//   bench_tool latency DB           median and 95th percentile per search mode (BENCH_FILTER=
+//                                   date|size|both adds bounds every file passes), and
 //                                   exact phrases against the plain phrase query
 //                                   (BENCH_ONLY=MODE one mode, BENCH_SCOPE=name|content
 //                                   one scope, BENCH_PER_QUERY=1 each query's median)
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -214,6 +216,18 @@ int latency(const std::string& db) {
         // BENCH_SCOPE=name|content limits every mode to that scope.
         if (const char* scope = std::getenv("BENCH_SCOPE")) {
           o.Scope = store::ParseSearchScope(scope).value_or(store::SearchScope::All);
+        }
+        // BENCH_FILTER=date|size|both adds bounds that every file of a
+        // freshly made corpus passes: what the conditions cost on their own.
+        if (const char* f = std::getenv("BENCH_FILTER")) {
+          const std::string which = f;
+          if (which == "date" || which == "both") {
+            o.ModifiedFrom = static_cast<int64_t>(std::time(nullptr)) - 400 * 86400;
+          }
+          if (which == "size" || which == "both") {
+            o.MinSize = 1;
+            o.MaxSize = int64_t{1} << 40;
+          }
         }
         const auto t0 = Clock::now();
         auto r = s.Search(m.queries[k], o);
