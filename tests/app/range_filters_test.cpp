@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -100,7 +101,9 @@ TEST_F(RangeFiltersTest, PresetsGiveTheirBoundsAndAreSaved) {
 TEST_F(RangeFiltersTest, CustomDatesThroughTheDialog) {
   {
     Answerer<app::DateRangeDialog> a([](app::DateRangeDialog* d) {
+      EXPECT_TRUE(child<QCheckBox>(d, "dateToTodayBox")->isChecked());  // open by default
       child<QDateEdit>(d, "dateFromEdit")->setDate(QDate(2024, 3, 1));
+      child<QCheckBox>(d, "dateToTodayBox")->setChecked(false);
       child<QDateEdit>(d, "dateToEdit")->setDate(QDate(2024, 3, 31));
       child<QPushButton>(d, "dateOkButton")->click();
     });
@@ -112,12 +115,13 @@ TEST_F(RangeFiltersTest, CustomDatesThroughTheDialog) {
   EXPECT_EQ(opts().ModifiedFrom, want.from);
   EXPECT_EQ(opts().ModifiedBefore, want.before);
 
-  // A first day after the last cannot be confirmed; an emptied end is today.
+  // A first day after the last cannot be confirmed; an open end is today.
   {
     Answerer<app::DateRangeDialog> a([](app::DateRangeDialog* d) {
+      EXPECT_FALSE(child<QCheckBox>(d, "dateToTodayBox")->isChecked());  // as saved
       child<QDateEdit>(d, "dateFromEdit")->setDate(QDate(2024, 4, 2));
       EXPECT_FALSE(child<QPushButton>(d, "dateOkButton")->isEnabled());
-      child<QPushButton>(d, "dateToClearButton")->click();
+      child<QCheckBox>(d, "dateToTodayBox")->setChecked(true);
       EXPECT_TRUE(child<QPushButton>(d, "dateOkButton")->isEnabled());
       child<QPushButton>(d, "dateOkButton")->click();
     });

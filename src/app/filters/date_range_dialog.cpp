@@ -1,5 +1,6 @@
 #include "app/filters/date_range_dialog.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,17 +12,13 @@
 namespace app {
 namespace {
 
-// QDateEdit has no empty state: its minimum stands for it and shows as text.
-const QDate kEmpty(1900, 1, 1);
-
-QDateEdit* dayEdit(const char* name, QDate value, const QString& emptyText) {
+QDateEdit* dayEdit(const char* name, QDate value) {
   auto* e = named(new QDateEdit, name);
   e->setCalendarPopup(true);
   e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  e->setMinimumDate(kEmpty);
+  e->setMinimumDate(QDate(1970, 1, 1));
   e->setMaximumDate(QDate(9999, 12, 31));
-  if (!emptyText.isEmpty()) e->setSpecialValueText(emptyText);
-  e->setDate(value.isValid() ? value : kEmpty);
+  e->setDate(value);
   e->setMinimumWidth(160);
   return e;
 }
@@ -32,22 +29,30 @@ DateRangeDialog::DateRangeDialog(QDate from, QDate to, QWidget* parent) : QDialo
   setObjectName(QStringLiteral("dateRangeDialog"));
   setWindowTitle(QStringLiteral("自定义修改日期范围"));
   if (const QIcon icon = appIconCached(); !icon.isNull()) setWindowIcon(icon);
-  first_ = dayEdit("dateFromEdit", from.isValid() ? from : QDate::currentDate(), {});
-  last_ = dayEdit("dateToEdit", to, QStringLiteral("今天"));
+  const QDate today = QDate::currentDate();
+  first_ = dayEdit("dateFromEdit", from.isValid() ? from : today);
+  last_ = dayEdit("dateToEdit", to.isValid() ? to : today);
+  // An open end: the range keeps reaching today as days pass.
+  untilToday_ = named(new QCheckBox(QStringLiteral("到今天为止")), "dateToTodayBox");
+  untilToday_->setChecked(!to.isValid());
+  last_->setEnabled(to.isValid());
+  connect(untilToday_, &QCheckBox::toggled, last_, [this](bool on) { last_->setEnabled(!on); });
   auto* form = new QFormLayout;
   form->addRow(plainLabel(QStringLiteral("从")), first_);
-  form->addRow(plainLabel(QStringLiteral("到（含当天，留空表示今天）")), last_);
-  auto* clear = named(new QPushButton(QStringLiteral("结束日期留空")), "dateToClearButton");
-  connect(clear, &QPushButton::clicked, this, [this] { last_->setDate(kEmpty); });
-  form->addRow(QString(), clear);
+  form->addRow(plainLabel(QStringLiteral("到（含当天）")), last_);
+  form->addRow(QString(), untilToday_);
   auto* buttons = new QDialogButtonBox;
   auto* ok = named(buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole),
                    "dateOkButton");
   named(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole), "dateCancelButton");
   // The first day after the last is no range.
-  auto check = [this, ok] { ok->setEnabled(!this->last().isValid() || this->first() <= this->last()); };
+  auto check = [this, ok] {
+    const QDate end = this->last().isValid() ? this->last() : QDate::currentDate();
+    ok->setEnabled(this->first() <= end);
+  };
   connect(first_, &QDateEdit::dateChanged, this, check);
   connect(last_, &QDateEdit::dateChanged, this, check);
+  connect(untilToday_, &QCheckBox::toggled, this, check);
   check();
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -58,8 +63,6 @@ DateRangeDialog::DateRangeDialog(QDate from, QDate to, QWidget* parent) : QDialo
 
 QDate DateRangeDialog::first() const { return first_->date(); }
 
-QDate DateRangeDialog::last() const {
-  return last_->date() == kEmpty ? QDate() : last_->date();
-}
+QDate DateRangeDialog::last() const { return untilToday_->isChecked() ? QDate() : last_->date(); }
 
 }  // namespace app

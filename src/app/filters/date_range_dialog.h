@@ -1,10 +1,12 @@
 // 自定义范围: the first and the last day of a modification-date range,
-// each from a calendar; an empty last day means up to today.
+// each from a calendar; 到今天为止 leaves the end open (today, whenever the
+// search runs).
 #pragma once
 
 #include <QDate>
 #include <QDialog>
 
+class QCheckBox;
 class QDateEdit;
 
 namespace app {
@@ -17,12 +19,13 @@ class DateRangeDialog : public QDialog {
   DateRangeDialog(QDate from, QDate to, QWidget* parent = nullptr);
 
   QDate first() const;
-  // Null when left empty.
+  // Null when the range runs to today.
   QDate last() const;
 
  private:
   QDateEdit* first_;
   QDateEdit* last_;
+  QCheckBox* untilToday_;
 };
 
 }  // namespace app
