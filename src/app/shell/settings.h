@@ -50,9 +50,10 @@ struct Settings {
 Settings decodeSettings(std::string_view text);
 
 // The file's bytes: all fourteen keys in order (then "dialog_dir" once a
-// file dialog has been used, and "sort_column" and "sort_order" while the
-// results are sorted by a column), one per line, indented by one space per
-// level, no byte-order mark, no final line feed.
+// file dialog has been used, the exclude patterns and the date and size
+// choices once set, "sort_column" and "sort_order" while the results are
+// sorted by a column, and last the keys kept in OtherKeys), one per line,
+// indented by one space per level, no byte-order mark, no final line feed.
 std::string encodeSettings(const Settings& s);
 
 // Reads path; an unreadable file gives the defaults.
