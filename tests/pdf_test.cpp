@@ -301,6 +301,17 @@ TEST(PdfLayout, PagesWithoutColumnsStayWhole) {
       append(table, line(std::string(3 + (row * 7 + col * 5) % 20, char('a' + col)), columnX[col], 700 - 12 * row));
     }
   }
+  // A table of two columns 20 units apart whose right cells fill their
+  // column and whose left cells are labels, row by row: the rows stand in
+  // step.
+  std::vector<TextRun> labelled;
+  for (int row = 0; row < 12; ++row) {
+    const size_t label = row % 4 == 0 ? 40 : 8 + static_cast<size_t>(row);
+    append(labelled, line(std::string(label, char('a' + row)), 72, 700 - 12 * row));
+    std::string cell = "R" + std::to_string(row);
+    while (cell.size() < 46) cell += cell.size() % 6 == 5 ? ' ' : 'x';
+    append(labelled, line(cell, 72 + 200 + 20, 700 - 12 * row));
+  }
   // Too narrow a gutter: 6 units.
   const std::vector<TextRun> narrow = twoColumns(6, 12).runs;
   // A right column of two lines is no column.
@@ -309,8 +320,39 @@ TEST(PdfLayout, PagesWithoutColumnsStayWhole) {
   struct Case {
     const char* name;
     const std::vector<TextRun>& runs;
-  } cases[] = {{"justified prose", prose}, {"table", table}, {"6-unit gutter", narrow}, {"short right column", short_}};
+  } cases[] = {{"justified prose", prose},
+               {"table", table},
+               {"labels beside filled cells", labelled},
+               {"6-unit gutter", narrow},
+               {"short right column", short_}};
   for (const auto& c : cases) EXPECT_EQ(layout(c.runs, 612), render(c.runs) + "\n") << c.name;
+}
+
+// A left column that is a ragged list, then prose, beside a right column
+// of set prose: its lines stand at their own heights (the list's items
+// are spaced apart), so the page reads column by column.
+TEST(PdfLayout, RaggedListBesideSetProseReadsByColumn) {
+  ColumnPage page;
+  std::vector<std::string> left, right;
+  double y = 640;
+  for (int i = 0; i < 5; ++i, y -= 16) {
+    const std::string item = "(" + std::string(1, char('a' + i)) + ") option " + std::string(3 + 2 * i, 'o');
+    append(page.runs, line(item, 72, y));
+    page.left += item + "\n";
+  }
+  for (int i = 0; i < 7; ++i, y -= 12) {
+    std::string text = "L" + std::to_string(i);
+    while (text.size() < 46) text += text.size() % 6 == 5 ? ' ' : 'p';
+    append(page.runs, line(text, 72, y));
+    page.left += text + "\n";
+  }
+  for (int i = 0; i < 13; ++i) {
+    std::string text = "R" + std::to_string(i);
+    while (text.size() < (i == 12 ? 20u : 46u)) text += text.size() % 6 == 5 ? ' ' : 'q';
+    append(page.runs, line(text, 72 + 230 + 22, 640 - 12 * i));
+    page.right += text + "\n";
+  }
+  EXPECT_EQ(layout(page.runs, 612), page.left + page.right + "\n");
 }
 
 // The reader fills a word gap with a space run up to the next word, which
@@ -481,6 +523,18 @@ TEST(PdfText, NarrowGutterUnderATitleReadsByColumn) {
   auto text = extract::Text(pdf("two-columns-narrow.pdf"));
   ASSERT_TRUE(text) << text.error().message;
   EXPECT_NE(text->find("采摘工把竹篮装满以后沿着梯田搬到河边的榨汁棚"), std::string::npos) << *text;
+}
+
+// LibreOffice, a balanced two-column section 22 units apart: a list of
+// options, then prose on the left; justified prose on the right.
+TEST(PdfText, RaggedLeftColumnReadsByColumn) {
+  auto spaced = extract::PDFTextSpaced(pdf("two-columns-ragged.pdf"));
+  ASSERT_TRUE(spaced) << spaced.error().message;
+  EXPECT_EQ(spaced->rfind("Survey options for the council:\n(a) north quay only\n", 0), 0u) << *spaced;
+  // The sentence that runs from the left column's foot to the right's head.
+  EXPECT_EQ(lineOf(*spaced, "blue ledger and sends a copy to the customs house before") + 1,
+            lineOf(*spaced, "noon, so that every fee is settled before dusk.")) << *spaced;
+  EXPECT_LT(lineOf(*spaced, "(e) postpone to spring"), lineOf(*spaced, "Beta orchard journal")) << *spaced;
 }
 
 TEST(PdfText, OrderAndPhoneNumbersStayWhole) {

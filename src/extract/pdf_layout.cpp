@@ -193,9 +193,27 @@ double spanOf(std::span<const TextRun> runs, const std::vector<size_t>& idx, dou
   return right - lo;
 }
 
+// Share of the ragged side's lines that stand at the height of a line of
+// the other side: how a table's rows show beside a column of prose.
+double alignedShare(const std::vector<LineSpan>& ragged, const std::vector<LineSpan>& other, double lo, double hi) {
+  size_t beside = 0, aligned = 0, j = 0;
+  for (const auto& l : ragged) {
+    if (!(l.bottom >= lo - kLineTolerance && l.top <= hi + kLineTolerance)) continue;
+    ++beside;
+    // Both lists run top to bottom.
+    while (j < other.size() && other[j].top > l.top + kLineTolerance) ++j;
+    if (j < other.size() && std::fabs(other[j].top - l.top) <= kLineTolerance) ++aligned;
+  }
+  return beside == 0 ? 0 : static_cast<double>(aligned) / static_cast<double>(beside);
+}
+
 // Columns of text, not a table or a listing: both sides wide, side by side
 // over several lines, and mostly filled to their right edge as set prose
-// is (a table's cells and a listing's lines end anywhere).
+// is (a table's cells and a listing's lines end anywhere). One side may be
+// ragged (a list, then prose) beside a side of set prose when it holds
+// about as many lines (a table's label column holds fewer than the wrapped
+// cells beside it) and its lines do not stand row by row with the other's,
+// as a table's cells do.
 bool looksLikeColumns(std::span<const TextRun> runs, const std::vector<size_t>& left,
                       const std::vector<size_t>& right, double span) {
   double leftRight = 0, rightRight = 0;
@@ -210,8 +228,16 @@ bool looksLikeColumns(std::span<const TextRun> runs, const std::vector<size_t>& 
   auto enough = [](SideLines s) {
     return s.beside >= kMinColumnLines && static_cast<double>(s.full) >= kFullLineShare * static_cast<double>(s.beside);
   };
-  return enough(sideLines(leftLines, lo, hi, leftRight, kColumnReach * leftSpan)) &&
-         enough(sideLines(rightLines, lo, hi, rightRight, kColumnReach * rightSpan));
+  const SideLines l = sideLines(leftLines, lo, hi, leftRight, kColumnReach * leftSpan);
+  const SideLines r = sideLines(rightLines, lo, hi, rightRight, kColumnReach * rightSpan);
+  if (enough(l) && enough(r)) return true;
+  auto raggedBeside = [&](SideLines set, SideLines ragged, const std::vector<LineSpan>& raggedLines,
+                          const std::vector<LineSpan>& setLines) {
+    return enough(set) && ragged.beside >= kMinColumnLines &&
+           static_cast<double>(ragged.beside) >= kRaggedLineShare * static_cast<double>(set.beside) &&
+           alignedShare(raggedLines, setLines, lo, hi) < kTableRowShare;
+  };
+  return raggedBeside(r, l, leftLines, rightLines) || raggedBeside(l, r, rightLines, leftLines);
 }
 
 // Cuts a block into bands, top to bottom, at the empty horizontal strips

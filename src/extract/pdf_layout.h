@@ -47,6 +47,8 @@ inline constexpr size_t kMinColumnLines = 3;     // lines each side holds beside
 inline constexpr double kMinColumnShare = 0.25;  // × block span, each side at least
 inline constexpr double kColumnReach = 0.25;     // × side span: a line ending this close to the side's right edge is full
 inline constexpr double kFullLineShare = 0.6;    // share of each side's lines that must be full
+inline constexpr double kRaggedLineShare = 0.75; // × the set side's lines, a ragged side at least
+inline constexpr double kTableRowShare = 0.8;    // a ragged side this much in step with the other is a table's
 
 // The MediaBox width when it is wider than kMinPageWidth, else the
 // rightmost run edge (0 when no run has a positive right edge).
