@@ -469,7 +469,10 @@ TEST(BinaryStrings, RunThresholds) {
 }
 
 TEST(SupportedExts, TheIndexedKinds) {
-  EXPECT_EQ(extract::SupportedExts().size(), 34u);
+  EXPECT_EQ(extract::SupportedExts().size(), 40u);
+  for (const char* ext : {".jpg", ".jpeg", ".png", ".tif", ".tiff", ".bmp"}) {
+    EXPECT_TRUE(extract::isSupportedExt(ext)) << ext;
+  }
   for (const char* ext : {".odt", ".ods", ".odp", ".fodt", ".fods", ".fodp"}) {
     EXPECT_TRUE(extract::isSupportedExt(ext)) << ext;
   }

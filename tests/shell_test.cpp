@@ -123,6 +123,19 @@ TEST(Settings, TheSortIsWrittenOnlyWhileTheListIsSorted) {
   EXPECT_EQ(app::encodeSettings(unsorted).find("sort_"), std::string::npos);
 }
 
+// Recognition is on by default and in files of earlier versions; only
+// "off" is written, and it reads back.
+TEST(Settings, RecognitionIsWrittenOnlyWhenOff) {
+  EXPECT_TRUE(app::decodeSettings(R"({"auto_index": false})").RecogniseText);
+  EXPECT_EQ(app::encodeSettings(Settings{}).find("recognise_text"), std::string::npos);
+  Settings off;
+  off.RecogniseText = false;
+  const std::string out = app::encodeSettings(off);
+  EXPECT_TRUE(out.ends_with(" \"max_file_mb\": 0,\n \"recognise_text\": false\n}")) << out;
+  EXPECT_EQ(app::decodeSettings(out), off);
+  EXPECT_TRUE(app::decodeSettings(out).OtherKeys.empty());
+}
+
 TEST(Settings, WrongTypedKeysAreSkippedOthersKept) {
   Settings s = app::decodeSettings(R"({
     "roots": "not a list",

@@ -54,6 +54,8 @@ class ProgressLine {
     counted("upgrading the index to match across widths and scripts", done, total);
   }
 
+  void recognising(int64_t done, int64_t total) { counted("recognising scanned pages and images", done, total); }
+
   void merging(int64_t mb) {
     phase(common::strfmt("merging the index for faster searches: %lld MB", static_cast<long long>(mb)));
   }
@@ -112,10 +114,29 @@ class ProgressLine {
   int slowSeconds_ = 0;
 };
 
+// The recognition lane to its end: scanned pages and images made
+// searchable, with a progress line of its own and a summary.
+int recognise(store::Store& s, ProgressLine& progress) {
+  std::atomic<bool> stop{false};
+  store::RecognitionHooks hooks;
+  hooks.stop = &stop;
+  hooks.progress = [&](int64_t done, int64_t total, const std::string&) { progress.recognising(done, total); };
+  const auto start = std::chrono::steady_clock::now();
+  auto t = s.Recognise(hooks);
+  progress.finish();
+  if (!t) return runtimeError(t.error().message);
+  if (t->files > 0) {
+    std::printf("recognised %lld pages in %lld files, failed %lld in %.1f s\n", static_cast<long long>(t->pages),
+                static_cast<long long>(t->files), static_cast<long long>(t->failed),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int runIndex(const std::vector<std::string>& args) {
-  auto p = parseArgs(args, {"db", "exclude", "exclude-pattern", "max-file-mb"}, {"auto", "full-speed", "wait", "watch"});
+  auto p = parseArgs(args, {"db", "exclude", "exclude-pattern", "max-file-mb"}, {"auto", "full-speed", "wait", "watch", "no-ocr"});
   if (!p) return usageError(p.error().message);
   if (p->positional.empty()) return usageError("index needs at least one ROOT folder");
 
@@ -216,6 +237,9 @@ int runIndex(const std::vector<std::string>& args) {
   }
   if (out.error) return runtimeError(out.error->message);
   if (out.unreachable.size() == opts.Roots.size()) return runtimeError("no root could be read");
+  if (!p->flag("no-ocr")) {
+    if (int rc = recognise(s, progress); rc != 0) return rc;
+  }
   if (watch) return watch->run(s, opts);
   return 0;
 }

@@ -44,6 +44,13 @@ constexpr Format kFormats[] = {
     {".htm", TextAndCode, {&R::html}},
     {".rtf", TextAndCode, {&R::rtf}},
     {".mmap", TextAndCode, {&R::binary}},
+    // Found by name at once; their text comes from the recognition lane.
+    {".jpg", Image, {&R::none}},
+    {".jpeg", Image, {&R::none}},
+    {".png", Image, {&R::none}},
+    {".tif", Image, {&R::none}},
+    {".tiff", Image, {&R::none}},
+    {".bmp", Image, {&R::none}},
 };
 
 }  // namespace

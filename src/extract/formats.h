@@ -15,7 +15,7 @@
 namespace extract {
 
 // The kinds of file a search can be narrowed to.
-enum class FileKind { Spreadsheet, Document, Pdf, Slides, Ebook, TextAndCode };
+enum class FileKind { Spreadsheet, Document, Pdf, Slides, Ebook, TextAndCode, Image };
 
 // Readers tried in order, unused places empty: a later one runs only when
 // the text so far failed or is shorter than kMinUseful bytes.

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
 #include "common/utf8.h"
@@ -166,6 +168,32 @@ std::optional<PdfPage> PdfDocument::page(int number) const {
     blank.fontSize = fontSize;
     out.runs.push_back(std::move(blank));
   }
+  return out;
+}
+
+std::optional<GreyImage> PdfDocument::renderGrey(int number, int dpi, int64_t maxPixels) const {
+  if (number < 1 || number > doc_->pages() || dpi <= 0) return std::nullopt;
+  std::unique_ptr<poppler::page> p(doc_->create_page(number - 1));
+  if (!p) return std::nullopt;
+  // The size is checked before drawing: a page's box may claim a square mile.
+  const poppler::rectf box = p->page_rect(poppler::crop_box);
+  const double w = box.width() * dpi / 72.0, h = box.height() * dpi / 72.0;
+  if (!(w >= 1 && h >= 1 && w * h <= static_cast<double>(maxPixels))) return std::nullopt;
+  poppler::page_renderer renderer;
+  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+  renderer.set_image_format(poppler::image::format_gray8);
+  poppler::image img = renderer.render_page(p.get(), dpi, dpi);
+  if (!img.is_valid() || img.format() != poppler::image::format_gray8 || img.width() <= 0 || img.height() <= 0) {
+    return std::nullopt;
+  }
+  GreyImage out;
+  out.width = img.width();
+  out.height = img.height();
+  out.stride = img.bytes_per_row();
+  if (out.stride < out.width) return std::nullopt;
+  const char* data = img.const_data();
+  out.pixels.assign(data, data + static_cast<size_t>(out.stride) * static_cast<size_t>(out.height));
   return out;
 }
 

@@ -29,6 +29,12 @@ struct PdfPage {
 // when line breaks are joined, counted to stop reading at a text cap.
 size_t countTextChars(std::string_view text);
 
+// A page drawn in shades of grey, one byte a pixel, rows stride bytes apart.
+struct GreyImage {
+  int width = 0, height = 0, stride = 0;
+  std::vector<unsigned char> pixels;
+};
+
 class PdfDocument {
  public:
   // Opens without a password. Errors: "open PATH: reason" when the file
@@ -43,6 +49,10 @@ class PdfDocument {
 
   // The page with this number (from 1); nullopt when it cannot be loaded.
   std::optional<PdfPage> page(int number) const;
+
+  // The page with this number (from 1) drawn at dpi in grey; nullopt when
+  // it cannot be loaded or drawn, or would take more than maxPixels.
+  std::optional<GreyImage> renderGrey(int number, int dpi, int64_t maxPixels) const;
 
   // The plain text of every page in reading order, pages separated by a
   // line break, cut to at most maxBytes (at a character boundary). No page

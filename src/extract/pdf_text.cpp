@@ -24,6 +24,16 @@ bool hasNonSpace(std::string_view s) {
   return false;
 }
 
+// The code point that ends right before byte end (end > 0).
+char32_t lastCodePoint(std::string_view s, size_t end) {
+  size_t start = end - 1;
+  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  const common::Decoded d = common::decodeAt(s, start);
+  return start + d.len == end ? d.cp : common::kReplacement;
+}
+
+}  // namespace
+
 // Scripts written without spaces between words, with their punctuation
 // and full-width forms. Hangul is left out: Korean separates words.
 bool isCjk(char32_t c) {
@@ -38,16 +48,6 @@ bool isCjk(char32_t c) {
          (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width and half-width forms
          (c >= 0x20000 && c <= 0x3134F);   // extensions B to G
 }
-
-// The code point that ends right before byte end (end > 0).
-char32_t lastCodePoint(std::string_view s, size_t end) {
-  size_t start = end - 1;
-  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-  const common::Decoded d = common::decodeAt(s, start);
-  return start + d.len == end ? d.cp : common::kReplacement;
-}
-
-}  // namespace
 
 std::string joinCjkLineBreaks(std::string_view text) {
   std::string out;

@@ -29,6 +29,10 @@ common::Result<std::string> PDFTextSpaced(const std::string& path);
 // for a fuzzer, which has to see the reader's faults where they happen.
 common::Result<std::string> pdfTextInProcess(const std::string& path);
 
+// Scripts written without spaces between words (Han, kana, bopomofo),
+// with their punctuation and full-width forms; not Hangul.
+bool isCjk(char32_t c);
+
 // Removes each line break that has a CJK character right before it and
 // right after it: Chinese has no spaces, so a line may end inside a word,
 // and the word must come out whole for the index.

@@ -46,6 +46,8 @@ common::Result<std::string> rtfFileText(const std::string& path, int64_t maxByte
 common::Result<std::string> htmlFileText(const std::string& path, int64_t maxBytes = kNoLimit);
 common::Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes = kNoLimit);
 // The strings pass is binaryFileText (binary_strings.h).
+// Kinds whose text only recognition gives (images): no text, no error.
+common::Result<std::string> noText(const std::string& path, int64_t maxBytes = kNoLimit);
 
 // The text readers a format's chain can name. Text uses them as they are;
 // tests replace some to see which reader a file reaches.
@@ -65,6 +67,7 @@ struct Readers {
   Reader rtf = rtfFileText;
   Reader html = htmlFileText;
   Reader xml = xmlFileText;
+  Reader none = noText;
 };
 
 // Sheet readers, each bounded to kSheetMaxRows rows of kSheetMaxCells cells.

@@ -39,6 +39,8 @@ Result<std::string> readThen(const std::string& path, int64_t maxBytes, Fn&& con
 
 }  // namespace
 
+Result<std::string> noText(const std::string& /*path*/, int64_t /*maxBytes*/) { return std::string(); }
+
 Result<std::string> plainFileText(const std::string& path, int64_t maxBytes) {
   return readThen(path, maxBytes, [](std::string&& b) { return decodeBytes(std::move(b)); });
 }

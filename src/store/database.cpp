@@ -44,6 +44,10 @@ constexpr const char* kSchema[] = {
     // What a run compares with the disk, read without the rows' text:
     // scanning the table itself read every stored text.
     "CREATE INDEX IF NOT EXISTS files_meta ON files(path, mtime, size)",
+    // Files whose scanned pages were recognised (pages > 0), had none
+    // (0), or failed (-1), as they were then: store/indexing/recognition.
+    "CREATE TABLE IF NOT EXISTS recognised(path TEXT PRIMARY KEY, mtime INTEGER NOT NULL, "
+    "size INTEGER NOT NULL, pages INTEGER NOT NULL) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS vecs(\n"
     "file_id INTEGER PRIMARY KEY,\n"
     "vec BLOB NOT NULL\n"
@@ -277,8 +281,8 @@ bool searchTablesComplete(sqlite3* db) {
 bool schemaComplete(sqlite3* db) {
   return hasTables(db,
                    "'files','files_meta','fts','vecs','bigrams','bigram_fill','refold',"
-                   "'name_pinyin','name_pinyin_fts','name_pinyin_fill'",
-                   10);
+                   "'name_pinyin','name_pinyin_fts','name_pinyin_fill','recognised'",
+                   11);
 }
 
 // The full-text tables are read at their first query, not at opening;

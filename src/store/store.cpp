@@ -86,6 +86,12 @@ Result<std::string> Store::ContentOf(int64_t id) {
 
 Result<int64_t> Store::FillBigrams() { return store::FillBigrams(*db_); }
 
+Result<int64_t> Store::PendingRecognition() { return store::PendingRecognition(*db_); }
+
+Result<RecognitionTally> Store::Recognise(const RecognitionHooks& hooks) { return store::RecognisePending(*db_, hooks); }
+
+Result<bool> Store::HoldsRecognisedText(int64_t id) { return store::HoldsRecognisedText(*db_, id); }
+
 Result<int64_t> Store::BackfillVectors() { return store::BackfillVectors(*db_); }
 
 Result<std::unordered_map<std::string, FileMeta>> Store::Existing() { return ExistingFiles(*db_); }

@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "store/database.h"
 #include "store/indexing/index_run.h"
+#include "store/indexing/recognition.h"
 #include "store/records.h"
 #include "store/synonyms.h"
 
@@ -48,6 +49,12 @@ class Store {
 
   // The whole indexed text of one file, for hits searched without it.
   common::Result<std::string> ContentOf(int64_t id);
+
+  // The recognition lane (store/indexing/recognition.h): how many files
+  // wait, recognising them, and whether a file holds recognised text.
+  common::Result<int64_t> PendingRecognition();
+  common::Result<RecognitionTally> Recognise(const RecognitionHooks& hooks);
+  common::Result<bool> HoldsRecognisedText(int64_t id);
 
   // Brings the side index of short CJK terms up to every row; returns how
   // many rows it added.

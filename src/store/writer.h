@@ -36,6 +36,11 @@ class Writer {
   common::Status Commit();
   void Rollback();
 
+  // The transaction's connection, for statements of their own that must
+  // land with the files' writes (they leave Lost's count alone).
+  detail::Conn& conn() { return tx_.conn(); }
+  bool open() const { return tx_.open(); }
+
   // After a failed write: how many earlier writes since the last commit
   // went with it. A file left half written, or a full disk, drops the whole
   // transaction; the writer then begins a new one so later writes still

@@ -34,6 +34,7 @@ TEST_F(PreferencesTest, EveryChangeIsSavedAndAnnounced) {
     std::function<bool(const app::Settings&)> holds;
   } cases[] = {
       {"auto index", [&] { prefs.setAutoIndex(false); }, [](const auto& s) { return !s.AutoIndex; }},
+      {"recognition", [&] { prefs.setRecogniseText(false); }, [](const auto& s) { return !s.RecogniseText; }},
       {"size", [&] { prefs.setMaxFileMB(128); }, [](const auto& s) { return s.MaxFileMB == 128; }},
       {"exclude", [&] { prefs.setExcludedDirs({"/x"}); },
        [](const auto& s) { return s.ExcludedDirs == std::vector<std::string>{"/x"}; }},

@@ -181,7 +181,7 @@ TEST_F(WindowTest, MenusHoldTheirItemsInOrder) {
             (QStringList{q("打开数据文件夹"), q("导出搜索结果…"), q("----"), q("退出")}));
   EXPECT_EQ(menuItems(find<QMenu>("settingsMenu")),
             (QStringList{q("立即刷新索引"), q("自动更新索引（新文件 / 新设备） [ ]"),
-                         q("排除文件夹…"),
+                         q("识别扫描件和图片中的文字 [x]"), q("排除文件夹…"),
                          q("文件大小上限 {32 MB [ ], 64 MB（默认） [ ], 128 MB [ ]}"), q("----"),
                          q("重置索引…"), q("恢复默认设置…")}));
   EXPECT_EQ(menuItems(find<QMenu>("helpMenu")), (QStringList{q("使用说明"), q("查看索引日志"), q("----"),

@@ -42,12 +42,13 @@ void PreferenceCommands::refreshSizeChecks() {
 void PreferenceCommands::resetDefaults() {
   const auto answer = QMessageBox::question(
       owner_, QStringLiteral("恢复默认设置"),
-      QStringLiteral("确定要恢复默认设置吗？\n自动更新开启、文件上限 64 MB、清空排除名单、"
+      QStringLiteral("确定要恢复默认设置吗？\n自动更新和扫描件识别开启、文件上限 64 MB、清空排除名单、"
                      "窗口大小和列宽复位；自定义目录和搜索历史会保留。"),
       QMessageBox::Yes | QMessageBox::No);
   if (answer != QMessageBox::Yes) return;
   prefs_.resetDefaults();
   if (items_.autoIndex) items_.autoIndex->setChecked(true);
+  if (items_.recognise) items_.recognise->setChecked(true);
   refreshSizeChecks();
   emit defaultsRestored();
   emit status(QStringLiteral("已恢复默认设置（窗口大小下次打开时生效）"));

@@ -24,6 +24,7 @@ class PreferenceCommands : public QObject {
     QAction* size64;
     QAction* size128;
     QAction* autoIndex;
+    QAction* recognise;
   };
 
   // Boxes and the dialog are owned by owner.

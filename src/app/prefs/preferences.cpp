@@ -24,6 +24,11 @@ void Preferences::setAutoIndex(bool on) {
   save();
 }
 
+void Preferences::setRecogniseText(bool on) {
+  s_.RecogniseText = on;
+  save();
+}
+
 QStringList Preferences::history() const {
   QStringList items;
   for (const auto& h : s_.History) items << QString::fromStdString(h);
@@ -105,6 +110,7 @@ void Preferences::setSizeFilter(std::string key, std::string min, std::string ma
 
 void Preferences::resetDefaults() {
   s_.AutoIndex = true;
+  s_.RecogniseText = true;
   s_.MaxFileMB = 64;
   s_.ExcludedDirs.clear();
   s_.ExcludedPatterns.clear();

@@ -39,6 +39,8 @@ class Preferences : public QObject {
   void setStore(const StoreHandle* stores);
 
   void setAutoIndex(bool on);
+  // Whether scanned pages and images are recognised.
+  void setRecogniseText(bool on);
   // The size limit; the run settings get it in bytes (below 1 counts as 64 MB).
   void setMaxFileMB(int mb);
   // The exclude list; the run settings get it as a new list, so an index run
@@ -49,7 +51,7 @@ class Preferences : public QObject {
   // The date and size choices of the filter row (keys and custom ends).
   void setDateFilter(std::string key, std::string from, std::string to);
   void setSizeFilter(std::string key, std::string min, std::string max);
-  // Automatic updates on, 64 MB, no exclusions, no window or column layout
+  // Automatic updates and recognition on, 64 MB, no exclusions, no window or column layout
   // and the search's own order;
   // folders, history, types and the tray hint stay. The run settings follow.
   void resetDefaults();

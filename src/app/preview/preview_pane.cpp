@@ -11,6 +11,7 @@
 #include "app/preview/sheet_model.h"
 #include "app/runs/post.h"
 #include "app/window/widgets.h"
+#include "extract/ocr.h"
 #include "extract/pdf_text.h"
 #include "platform/files.h"
 
@@ -165,18 +166,26 @@ void PreviewPane::showTextPreview(const store::Hit& hit) {
     // A file deleted or unreadable since it was indexed: said first, with
     // what the index still holds of it below.
     const std::string unreadable = preview::unreadableNote(platform::whyUnreadable(path));
+    // Text recognised on scanned pages is only in the index: the file's own
+    // reading would show it without them.
+    bool recognised = false;
+    if (index) {
+      auto holds = index->HoldsRecognisedText(id);
+      recognised = holds && *holds;
+    }
     if (index || !unreadable.empty()) {
       std::string text = held;
       if (index) {
         auto content = index->ContentOf(id);
         if (content) text = std::move(*content);
       }
+      if (recognised) text = std::string(extract::kRecognisedNote) + "\n" + text;
       if (!unreadable.empty()) text = unreadable + (text.empty() ? "" : "\n\n" + text);
       post([current, shown = preview::shownText(text, ext)](PreviewPane& p) {
         if (current(p)) p.setShownText(shown);
       });
     }
-    if (!pdf || !unreadable.empty()) return;
+    if (!pdf || !unreadable.empty() || recognised) return;
     // The layout pass can take seconds on a long PDF: the indexed text is on
     // show meanwhile and is replaced unless another row was chosen.
     auto laid = extract::PDFTextSpaced(path);

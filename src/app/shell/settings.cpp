@@ -20,7 +20,7 @@ constexpr std::string_view kKnownKeys[] = {
     "win_y",       "win_w",             "win_h",       "win_max",     "col_widths",
     "auto_index",  "excluded_dirs",     "tray_hint_shown", "max_file_mb", "dialog_dir",
     "excluded_patterns", "date_filter", "date_from",   "date_to",     "size_filter",
-    "size_min",    "size_max",          "sort_column", "sort_order"};
+    "size_min",    "size_max",          "sort_column", "sort_order",  "recognise_text"};
 
 // Replaces every invalid UTF-8 byte by U+FFFD, so that one stray byte in a
 // hand-edited path does not make the whole file unreadable.
@@ -126,6 +126,7 @@ Settings decodeSettings(std::string_view text) {
     take(j, "size_max", s.SizeMax);
     take(j, "sort_column", s.SortColumn);
     take(j, "sort_order", s.SortOrder);
+    take(j, "recognise_text", s.RecogniseText);
     Json other = Json::object();
     for (const auto& [key, value] : j.items()) {
       if (std::find(std::begin(kKnownKeys), std::end(kKnownKeys), key) == std::end(kKnownKeys)) {
@@ -173,6 +174,7 @@ std::string encodeSettings(const Settings& s) {
     j["sort_column"] = s.SortColumn;
     j["sort_order"] = s.SortOrder;
   }
+  if (!s.RecogniseText) j["recognise_text"] = false;
   if (!s.OtherKeys.empty()) {
     const Json other = Json::parse(s.OtherKeys, nullptr, /*allow_exceptions=*/false);
     if (other.is_object()) {

@@ -38,6 +38,8 @@ struct Settings {
   // own order; and 0 ascending, 1 descending. Written only while sorted.
   int SortColumn = -1;
   int SortOrder = 0;
+  // Recognising the text of scanned pages and images; written only when off.
+  bool RecogniseText = true;
   // Keys of a later version, as JSON members, written back unchanged so
   // that using this version in between loses nothing.
   std::string OtherKeys;
@@ -52,7 +54,8 @@ Settings decodeSettings(std::string_view text);
 // The file's bytes: all fourteen keys in order (then "dialog_dir" once a
 // file dialog has been used, the exclude patterns and the date and size
 // choices once set, "sort_column" and "sort_order" while the results are
-// sorted by a column, and last the keys kept in OtherKeys), one per line,
+// sorted by a column, "recognise_text" while it is off, and last the keys
+// kept in OtherKeys), one per line,
 // indented by one space per level, no byte-order mark, no final line feed.
 std::string encodeSettings(const Settings& s);
 

@@ -15,7 +15,7 @@ struct TypeGroup {
   std::vector<std::string_view> exts;  // the kind's rows of the table of formats; none for group 0
 };
 
-inline constexpr int kTypeGroupCount = 7;
+inline constexpr int kTypeGroupCount = 8;
 
 // Group 0 stands for all types; 1 to 6 are the groups that can be ticked.
 const std::array<TypeGroup, kTypeGroupCount>& typeGroups();

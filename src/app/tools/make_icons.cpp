@@ -119,6 +119,14 @@ int main(int argc, char** argv) {
          p.setPen(QPen(QColor(0x7b, 0x3f, 0xb5), 1));
          p.drawLine(QPointF(12, 7), QPointF(12, 19));
        }},
+      {"picture",
+       [](QPainter& p) {
+         tile(p, QColor(0x00, 0x89, 0x7b));
+         p.setBrush(Qt::white);
+         p.drawEllipse(QPointF(16, 8.5), 2.2, 2.2);
+         p.drawPolygon(QPolygonF({QPointF(4, 18), QPointF(9.5, 10), QPointF(13, 15), QPointF(15, 12.5),
+                                  QPointF(20, 18)}));
+       }},
       {"code",
        [](QPainter& p) {
          tile(p, QColor(0x37, 0x47, 0x4f));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <iterator>
 #include <map>
 
 // The icon set lives in a static library, whose resource object the linker
@@ -27,8 +28,9 @@ QPixmap iconBitmap(const std::string& name) {
 }
 
 QPixmap typeBadge(int group) {
-  static const char* const kNames[] = {"alltypes", "sheet", "word", "pdf", "slides", "book", "code"};
-  return iconBitmap(group >= 1 && group <= 6 ? kNames[group] : kNames[0]);
+  static const char* const kNames[] = {"alltypes", "sheet", "word", "pdf", "slides", "book", "code", "picture"};
+  constexpr int kNamed = static_cast<int>(std::size(kNames));
+  return iconBitmap(group >= 1 && group < kNamed ? kNames[group] : kNames[0]);
 }
 
 QPixmap scopeBadge(int row) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/actions/result_actions.h"
@@ -15,6 +16,7 @@
 #include "app/preview/preview_pane.h"
 #include "app/runs/damage_recovery.h"
 #include "app/runs/index_controller.h"
+#include "app/runs/recognition_lane.h"
 #include "app/runs/search_controller.h"
 #include "app/runs/store_handle.h"
 #include "app/shell/search_texts.h"
@@ -29,6 +31,14 @@
 #include "app/window/window_font.h"
 
 namespace app {
+
+namespace {
+
+// What an earlier session left to recognise waits until the window has
+// settled and the first update has had its turn.
+constexpr int kRecognitionDelayMs = 15000;
+
+}  // namespace
 
 MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firstStatus,
                        QRect bounds)
@@ -75,11 +85,11 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
   main->addWidget(splitter, 1);
   main->addWidget(statusRow_);
 
-  actions_ = new WindowActions(menuBar(), prefs_->settings().AutoIndex, this);
+  actions_ = new WindowActions(menuBar(), prefs_->settings().AutoIndex, prefs_->settings().RecogniseText, this);
   commands_ = new WindowCommands(ctx_, this);
   resultActions_ = new ResultActions(ctx_, *prefs_, this, this);
   prefCommands_ = new PreferenceCommands(
-      *prefs_, {actions_->size32, actions_->size64, actions_->size128, actions_->autoIndex},
+      *prefs_, {actions_->size32, actions_->size64, actions_->size128, actions_->autoIndex, actions_->recognise},
       chooseFolder, this);
   life_ = new WindowLife(ctx_, *prefs_, this, this);
   layout_ = new LayoutMemory(
@@ -90,6 +100,8 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
       ctx_.quitting, this);
   recovery_ = new DamageRecovery(
       ctx_, stores_, [this] { return index_->busy() || search_->busy(); }, this, this);
+  recognition_ = new RecognitionLane(stores_, *prefs_, {.busy = [this] { return index_->busy() || search_->busy(); }},
+                                     this);
   wire();
 
   setGeometry(bounds);
@@ -99,6 +111,8 @@ MainWindow::MainWindow(AppContext& ctx, StoreHandle& stores, const QString& firs
 }
 
 MainWindow::~MainWindow() {
+  // A page being recognised is given up; what was recognised is kept.
+  recognition_->stop();
   // The program ending stops a run at once (it keeps what it has read);
   // the index is closed after it has committed.
   index_->join();
@@ -153,6 +167,15 @@ void MainWindow::wire() {
     refreshStatusIdle();
   };
   connect(index_, &IndexController::indexReset, this, emptied);
+
+  // Recognition of scanned pages and images: after each run, and a while
+  // after start for what an earlier session left.
+  connect(index_, &IndexController::runFinished, recognition_, &RecognitionLane::start);
+  connect(&stores_, &StoreHandle::replaced, recognition_, &RecognitionLane::stop);
+  connect(actions_->recognise, &QAction::triggered, recognition_, &RecognitionLane::setEnabled);
+  connect(prefCommands_, &PreferenceCommands::defaultsRestored, recognition_, &RecognitionLane::start);
+  connect(recognition_, &RecognitionLane::status, this, &MainWindow::setStatus);
+  QTimer::singleShot(kRecognitionDelayMs, recognition_, &RecognitionLane::start);
 
   // Damage met after opening: the offer to rebuild, then a full run.
   connect(index_, &IndexController::failed, recovery_, &DamageRecovery::report);

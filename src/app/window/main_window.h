@@ -29,6 +29,7 @@ class WindowLife;
 class LayoutMemory;
 class StoreHandle;
 class DamageRecovery;
+class RecognitionLane;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -85,6 +86,7 @@ class MainWindow : public QMainWindow {
   WindowLife* life_;
   LayoutMemory* layout_;
   DamageRecovery* recovery_;
+  RecognitionLane* recognition_;
 };
 
 }  // namespace app

@@ -7,7 +7,7 @@
 
 namespace app {
 
-WindowActions::WindowActions(QMenuBar* bar, bool autoIndexOn, QObject* parent) : QObject(parent) {
+WindowActions::WindowActions(QMenuBar* bar, bool autoIndexOn, bool recogniseOn, QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("windowActions"));
 
   QMenu* fileMenu = bar->addMenu(QStringLiteral("文件(&F)"));
@@ -24,6 +24,10 @@ WindowActions::WindowActions(QMenuBar* bar, bool autoIndexOn, QObject* parent) :
   autoIndex->setObjectName(QStringLiteral("autoIndexAction"));
   autoIndex->setCheckable(true);
   autoIndex->setChecked(autoIndexOn);
+  recognise = settingsMenu->addAction(QStringLiteral("识别扫描件和图片中的文字"));
+  recognise->setObjectName(QStringLiteral("recogniseAction"));
+  recognise->setCheckable(true);
+  recognise->setChecked(recogniseOn);
   excludeFolders = settingsMenu->addAction(QStringLiteral("排除文件夹…"));
   QMenu* sizeMenu = settingsMenu->addMenu(QStringLiteral("文件大小上限"));
   sizeMenu->setObjectName(QStringLiteral("sizeMenu"));

@@ -15,13 +15,14 @@ class WindowActions : public QObject {
 
  public:
   // Fills bar with the 文件, 设置 and 帮助 menus.
-  WindowActions(QMenuBar* bar, bool autoIndexOn, QObject* parent = nullptr);
+  WindowActions(QMenuBar* bar, bool autoIndexOn, bool recogniseOn, QObject* parent = nullptr);
 
   QAction* openDataDir;
   QAction* exportResults;
   QAction* exit;
   QAction* refreshIndex;
   QAction* autoIndex;  // checkable
+  QAction* recognise;  // checkable
   QAction* excludeFolders;
   QAction* size32;
   QAction* size64;

@@ -1,0 +1,12 @@
+// Work that must never be in the way of the user: the calling thread (and
+// the threads it starts after) gets the processor only when nothing else
+// wants it.
+#pragma once
+
+namespace platform {
+
+// SCHED_IDLE and the lowest nice value on Linux, THREAD_PRIORITY_IDLE on
+// Windows. Best effort: a system that refuses leaves the priority as it was.
+void lowerToIdlePriority();
+
+}  // namespace platform
