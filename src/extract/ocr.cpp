@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 
 #include "common/strfmt.h"
 #include "common/utf8.h"
@@ -207,6 +208,46 @@ std::string lowerExt(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<int> pdfPageCounts(const std::vector<std::string>& paths) {
+  auto count = [](std::span<const std::string> some) -> Result<std::vector<int>> {
+    auto got = inChild([&]() -> Result<std::string> {
+          std::string out;
+          for (const auto& p : some) {
+            auto doc = PdfDocument::open(p);
+            out += std::to_string(doc ? doc->pageCount() : -1) + "\n";
+          }
+          return out;
+        },
+        kSurveyTimeoutSeconds, kSurveyMemoryBudget, "pdf: ");
+    if (!got) return std::unexpected(got.error());
+    std::vector<int> counts;
+    for (size_t at = 0; at < got->size();) {
+      const size_t end = got->find('\n', at);
+      if (end == std::string::npos) break;
+      int n = -1;
+      std::from_chars(got->data() + at, got->data() + end, n);
+      counts.push_back(n);
+      at = end + 1;
+    }
+    if (counts.size() != some.size()) return common::fail("pdf: bad page counts");
+    return counts;
+  };
+  auto all = count(paths);
+  if (all) return *all;
+  std::vector<int> out;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    auto one = count(std::span<const std::string>(&paths[i], 1));
+    out.push_back(one ? (*one)[0] : -1);
+  }
+  return out;
+}
+
+size_t textPagesIn(std::string_view pdfText) {
+  size_t n = 0;
+  for (size_t at = pdfText.find("\n\n"); at != std::string_view::npos; at = pdfText.find("\n\n", at + 2)) ++n;
+  return n;
+}
 
 bool isImageExt(std::string_view ext) {
   return std::find(kImageExts.begin(), kImageExts.end(), ext) != kImageExts.end();

@@ -56,6 +56,17 @@ using OcrGate = std::function<bool()>;
 common::Result<Recognised> recogniseFile(const std::string& path, const OcrGate& gate = {},
                                          const OcrLimits& limits = {});
 
+// How many pages each PDF has (-1 when it cannot be opened), opened in a
+// child process as the readers do; one child for all of them, since a
+// child's start costs more than opening a document: a list whose child
+// fails is counted one file to a child.
+std::vector<int> pdfPageCounts(const std::vector<std::string>& paths);
+
+// How many pages of a PDF the index's text (pdfText) holds: each page
+// with text ends in an empty line. A document whose page count is no more
+// than this has no page for recognition, and need not be read again.
+size_t textPagesIn(std::string_view pdfText);
+
 // Recognised text made ready for the index: spaces the engine puts
 // between Chinese characters dropped, empty lines and trailing spaces
 // removed.

@@ -28,7 +28,51 @@ std::string pendingSql(const char* what) {
 struct Pending {
   std::string path;
   int64_t mtime, size;
+  bool pdf;
 };
+
+// PDFs whose indexed text holds as many pages as the document has have no
+// scanned page: they are settled without reading them again, which would
+// cost a text-only run as much as reading its PDFs a second time. Marks
+// them in list; the page counts come a few hundred files to a child.
+constexpr size_t kCountBatch = 256;
+
+Result<std::vector<bool>> withTextOnEveryPage(Database& db, const std::vector<Pending>& list) {
+  std::vector<bool> done(list.size(), false);
+  std::vector<size_t> at;
+  std::vector<std::string> paths;
+  std::vector<size_t> textPages;
+  auto flush = [&] {
+    const std::vector<int> counts = extract::pdfPageCounts(paths);
+    for (size_t k = 0; k < paths.size() && k < counts.size(); ++k) {
+      if (counts[k] >= 1 && static_cast<size_t>(counts[k]) <= textPages[k]) done[at[k]] = true;
+    }
+    at.clear();
+    paths.clear();
+    textPages.clear();
+  };
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].pdf) continue;
+    size_t pages = 0;
+    {
+      auto c = db.acquireRead();
+      if (!c) return std::unexpected(c.error());
+      auto s = sql::forEachRow(c->db(), "SELECT content FROM files WHERE path = ?", {list[i].path},
+                               [&](const sql::Stmt& r) {
+                                 pages = extract::textPagesIn(r.text(0));
+                                 return false;
+                               });
+      if (!s) return std::unexpected(s.error());
+    }
+    if (pages == 0) continue;
+    at.push_back(i);
+    paths.push_back(list[i].path);
+    textPages.push_back(pages);
+    if (paths.size() == kCountBatch) flush();
+  }
+  if (!paths.empty()) flush();
+  return done;
+}
 
 // Records the file as settled, and writes its recognised text, in one
 // transaction; unless the row changed since it was listed (a run read the
@@ -73,9 +117,9 @@ Result<RecognitionTally> RecognisePending(Database& db, const RecognitionHooks& 
   {
     auto c = db.acquireRead();
     if (!c) return std::unexpected(c.error());
-    auto s = sql::forEachRow(c->db(), pendingSql("f.path, f.mtime, f.size") + " ORDER BY f.id", {},
+    auto s = sql::forEachRow(c->db(), pendingSql("f.path, f.mtime, f.size, f.ext") + " ORDER BY f.id", {},
                              [&](const sql::Stmt& r) {
-                               list.push_back({std::string(r.text(0)), r.int64(1), r.int64(2)});
+                               list.push_back({std::string(r.text(0)), r.int64(1), r.int64(2), r.text(3) == ".pdf"});
                                return true;
                              });
     if (!s) return common::wrap("recognition: ", s.error());
@@ -86,12 +130,17 @@ Result<RecognitionTally> RecognisePending(Database& db, const RecognitionHooks& 
   if (hooks.progress) hooks.progress(0, total, {});
   RecognitionTally tally;
   platform::StopScope scope(hooks.stop);
-  for (const Pending& p : list) {
+  auto textOnly = withTextOnEveryPage(db, list);
+  if (!textOnly) return common::wrap("recognition: ", textOnly.error());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Pending& p = list[i];
     if (gate()) return tally;
     // A file changed since the run read it is read anew by the next run
     // first; recognising it now would be undone.
     const auto st = platform::statEntry(p.path);
-    if (st && st->mtime == p.mtime && st->size == p.size) {
+    if (st && st->mtime == p.mtime && st->size == p.size && (*textOnly)[i]) {
+      if (auto s = settle(db, p, extract::Recognised{}); !s) return common::wrap("recognition: ", s.error());
+    } else if (st && st->mtime == p.mtime && st->size == p.size) {
       auto r = hooks.recognise ? hooks.recognise(p.path, gate) : extract::recogniseFile(p.path, gate);
       if (!r && (r.error().message == "stopped" || stopped())) return tally;
       // Without the engine no file can be recognised: the lane ends, and
