@@ -5,6 +5,7 @@
 #include <tesseract/capi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace extract {
@@ -74,6 +75,12 @@ struct Api {
     // Its notes go to stderr, which is the program's crash log.
     a->setSeverity(L_SEVERITY_NONE);
     if (!withEngine) return a;
+    // One thread: recognition is background work. The engine's parallel
+    // loops spin their threads while they wait, which took three times the
+    // processor time of one thread for the same page. Its OpenMP runtime
+    // reads these when it is loaded, here, in the child.
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
     a->engine.reset(::dlopen(kEngineLibrary, RTLD_NOW | RTLD_LOCAL));
     if (!a->engine) return common::fail(loadError(kEngineLibrary));
     void* en = a->engine.get();
@@ -86,11 +93,10 @@ struct Api {
           bind(en, "TessBaseAPIEnd", a->end) && bind(en, "TessBaseAPIDelete", a->destroy))) {
       return common::fail(loadError(kEngineLibrary));
     }
-    // One thread: recognition is background work. The engine's parallel
-    // loops spin their threads while they wait, which took three times the
-    // processor time of one thread for the same page.
+    // A runtime loaded before (by another library) has read its settings
+    // already: no nested parallel region is active then either.
     using SetLevels = void (*)(int);
-    if (auto levels = reinterpret_cast<SetLevels>(::dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) levels(0);
+    if (auto levels = reinterpret_cast<SetLevels>(::dlsym(en, "omp_set_max_active_levels"))) levels(0);
     return a;
   }
 };
