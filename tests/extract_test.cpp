@@ -469,8 +469,9 @@ TEST(BinaryStrings, RunThresholds) {
 }
 
 TEST(SupportedExts, TheIndexedKinds) {
-  EXPECT_EQ(extract::SupportedExts().size(), 34u);
-  for (const char* ext : {".odt", ".ods", ".odp", ".fodt", ".fods", ".fodp"}) {
+  EXPECT_EQ(extract::SupportedExts().size(), 41u);
+  for (const char* ext : {".odt", ".ods", ".odp", ".fodt", ".fods", ".fodp", ".zip", ".7z", ".rar", ".tar",
+                          ".tar.gz", ".tgz", ".tar.xz"}) {
     EXPECT_TRUE(extract::isSupportedExt(ext)) << ext;
   }
   EXPECT_TRUE(extract::isSupportedExt(".docx"));

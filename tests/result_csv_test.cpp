@@ -130,6 +130,7 @@ TEST(TypeGroups, LabelsSummariesAndNames) {
   EXPECT_EQ(app::typeLabel(0), "全部文件类型");
   EXPECT_EQ(app::typeLabel(1), "电子表格  [.xlsx; .xls; .xlsm; .xlsb; .et; .ods; .fods]");
   EXPECT_EQ(app::typeLabel(3), "PDF 文档  [.pdf]");
+  EXPECT_EQ(app::typeLabel(7), "压缩包  [.zip; .7z; .rar; .tar; .tar.gz; .tgz; .tar.xz]");
   const struct {
     app::TypeSelection sel;
     std::string summary;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/paths.h"
+
 namespace extract {
 namespace {
 
@@ -44,6 +46,13 @@ constexpr Format kFormats[] = {
     {".htm", TextAndCode, {&R::html}},
     {".rtf", TextAndCode, {&R::rtf}},
     {".mmap", TextAndCode, {&R::binary}},
+    {".zip", Archive, {&R::archive}},
+    {".7z", Archive, {&R::archive}},
+    {".rar", Archive, {&R::archive}},
+    {".tar", Archive, {&R::archive}},
+    {".tar.gz", Archive, {&R::archive}},
+    {".tgz", Archive, {&R::archive}},
+    {".tar.xz", Archive, {&R::archive}},
 };
 
 }  // namespace
@@ -54,6 +63,16 @@ const Format* formatOf(std::string_view ext) {
   const auto* it = std::find_if(std::begin(kFormats), std::end(kFormats),
                                 [&](const Format& f) { return f.Ext == ext; });
   return it == std::end(kFormats) ? nullptr : it;
+}
+
+std::string formatExt(std::string_view path) {
+  std::string ext = platform::extOf(path);
+  if (ext.empty()) return ext;
+  // One dot further back, within the name: a row such as ".tar.gz".
+  const std::string_view head = path.substr(0, path.size() - ext.size());
+  std::string longer = platform::extOf(head);
+  if (!longer.empty() && formatOf(longer + ext) != nullptr) return longer + ext;
+  return ext;
 }
 
 bool isSupportedExt(std::string_view ext) { return formatOf(ext) != nullptr; }

@@ -45,6 +45,16 @@ common::Result<std::string> plainFileText(const std::string& path, int64_t maxBy
 common::Result<std::string> rtfFileText(const std::string& path, int64_t maxBytes = kNoLimit);
 common::Result<std::string> htmlFileText(const std::string& path, int64_t maxBytes = kNoLimit);
 common::Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes = kNoLimit);
+// Archives (.zip, .7z, .rar, .tar and its compressed forms) through
+// libarchive: each member of an indexed kind by its own reader, after a
+// line with its path; archives inside are read one level deep. Bounded by
+// kArchiveMembers members, kArchiveBytes bytes inflated in all and
+// kArchiveMemberBytes per member; encrypted members are passed over with
+// a note (reader_notes.h).
+common::Result<std::string> archiveText(const std::string& path, int64_t maxBytes = kNoLimit);
+inline constexpr size_t kArchiveMembers = 1000;
+inline constexpr int64_t kArchiveBytes = int64_t{256} << 20;
+inline constexpr int64_t kArchiveMemberBytes = int64_t{64} << 20;
 // The strings pass is binaryFileText (binary_strings.h).
 
 // The text readers a format's chain can name. Text uses them as they are;
@@ -65,6 +75,7 @@ struct Readers {
   Reader rtf = rtfFileText;
   Reader html = htmlFileText;
   Reader xml = xmlFileText;
+  Reader archive = archiveText;
 };
 
 // Sheet readers, each bounded to kSheetMaxRows rows of kSheetMaxCells cells.

@@ -55,6 +55,12 @@ Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes) {
   return readThen(path, maxBytes, [](std::string&& b) { return tagStrip(decodeBytes(std::move(b))); });
 }
 
+Result<std::string> textAs(const std::string& path, std::string_view ext, int64_t maxBytes) {
+  static const Readers kReaders;
+  const Format* format = formatOf(ext);
+  return runChain(path, format ? format->Chain : kUnlistedChain, kReaders, maxBytes);
+}
+
 Result<std::string> textWith(const std::string& path, const Readers& readers, int64_t maxBytes) {
   return common::guardFaults("extract panic: ", [&]() -> Result<std::string> {
     // The readers of packages read only what their directory names: the
@@ -62,7 +68,7 @@ Result<std::string> textWith(const std::string& path, const Readers& readers, in
     if (auto st = platform::statEntry(path); st && st->size > maxBytes) {
       return platform::tooBig(path, maxBytes);
     }
-    const Format* format = formatOf(platform::extOf(path));
+    const Format* format = formatOf(formatExt(path));
     auto r = runChain(path, format ? format->Chain : kUnlistedChain, readers, maxBytes);
     if (!r) return r;
     // Only a text of more bytes than the cap can have more characters.

@@ -13,6 +13,7 @@ const std::array<TypeGroup, kTypeGroupCount>& typeGroups() {
       {"幻灯片", extract::extsOfKind(extract::FileKind::Slides)},
       {"电子书", extract::extsOfKind(extract::FileKind::Ebook)},
       {"文本/代码", extract::extsOfKind(extract::FileKind::TextAndCode)},
+      {"压缩包", extract::extsOfKind(extract::FileKind::Archive)},
   }};
   return kGroups;
 }

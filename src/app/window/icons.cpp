@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QImage>
+#include <iterator>
 #include <map>
+
+#include "app/shell/type_groups.h"
 
 // The icon set lives in a static library, whose resource object the linker
 // would drop unless it is referenced.
@@ -27,8 +30,9 @@ QPixmap iconBitmap(const std::string& name) {
 }
 
 QPixmap typeBadge(int group) {
-  static const char* const kNames[] = {"alltypes", "sheet", "word", "pdf", "slides", "book", "code"};
-  return iconBitmap(group >= 1 && group <= 6 ? kNames[group] : kNames[0]);
+  static const char* const kNames[] = {"alltypes", "sheet", "word", "pdf", "slides", "book", "code", "archive"};
+  static_assert(std::size(kNames) == kTypeGroupCount);
+  return iconBitmap(group >= 1 && group < kTypeGroupCount ? kNames[group] : kNames[0]);
 }
 
 QPixmap scopeBadge(int row) {
