@@ -131,6 +131,7 @@ TEST(TypeGroups, LabelsSummariesAndNames) {
   EXPECT_EQ(app::typeLabel(1), "电子表格  [.xlsx; .xls; .xlsm; .xlsb; .et; .ods; .fods]");
   EXPECT_EQ(app::typeLabel(3), "PDF 文档  [.pdf]");
   EXPECT_EQ(app::typeLabel(7), "压缩包  [.zip; .7z; .rar; .tar; .tar.gz; .tgz; .tar.xz]");
+  EXPECT_EQ(app::typeLabel(8), "邮件  [.eml; .mbox]");
   const struct {
     app::TypeSelection sel;
     std::string summary;

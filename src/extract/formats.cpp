@@ -46,6 +46,8 @@ constexpr Format kFormats[] = {
     {".htm", TextAndCode, {&R::html}},
     {".rtf", TextAndCode, {&R::rtf}},
     {".mmap", TextAndCode, {&R::binary}},
+    {".eml", Mail, {&R::mail}},
+    {".mbox", Mail, {&R::mail}},
     {".zip", Archive, {&R::archive}},
     {".7z", Archive, {&R::archive}},
     {".rar", Archive, {&R::archive}},

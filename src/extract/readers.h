@@ -55,6 +55,10 @@ common::Result<std::string> archiveText(const std::string& path, int64_t maxByte
 inline constexpr size_t kArchiveMembers = 1000;
 inline constexpr int64_t kArchiveBytes = int64_t{256} << 20;
 inline constexpr int64_t kArchiveMemberBytes = int64_t{64} << 20;
+// E-mail saved as a message (.eml) or a mailbox of them (.mbox) through
+// GMime: each message's headers, its body, and its attachments of indexed
+// kinds by their own readers after a line with the file name.
+common::Result<std::string> mailText(const std::string& path, int64_t maxBytes = kNoLimit);
 // The strings pass is binaryFileText (binary_strings.h).
 
 // The text readers a format's chain can name. Text uses them as they are;
@@ -76,6 +80,7 @@ struct Readers {
   Reader html = htmlFileText;
   Reader xml = xmlFileText;
   Reader archive = archiveText;
+  Reader mail = mailText;
 };
 
 // Sheet readers, each bounded to kSheetMaxRows rows of kSheetMaxCells cells.

@@ -14,6 +14,7 @@ const std::array<TypeGroup, kTypeGroupCount>& typeGroups() {
       {"电子书", extract::extsOfKind(extract::FileKind::Ebook)},
       {"文本/代码", extract::extsOfKind(extract::FileKind::TextAndCode)},
       {"压缩包", extract::extsOfKind(extract::FileKind::Archive)},
+      {"邮件", extract::extsOfKind(extract::FileKind::Mail)},
   }};
   return kGroups;
 }

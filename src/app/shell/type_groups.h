@@ -15,7 +15,7 @@ struct TypeGroup {
   std::vector<std::string_view> exts;  // the kind's rows of the table of formats; none for group 0
 };
 
-inline constexpr int kTypeGroupCount = 8;
+inline constexpr int kTypeGroupCount = 9;
 
 // Group 0 stands for all types; the others are the groups that can be ticked.
 const std::array<TypeGroup, kTypeGroupCount>& typeGroups();

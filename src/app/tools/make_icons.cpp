@@ -139,6 +139,16 @@ int main(int argc, char** argv) {
          for (int i = 0; i < 5; ++i) p.drawRect(QRectF(i % 2 ? 12 : 10, 5 + i * 2, 2, 2));
          p.drawRoundedRect(QRectF(9.5, 15, 5, 4), 1, 1);
        }},
+      {"mail",
+       [](QPainter& p) {
+         const QColor sky(0x1e, 0x88, 0xe5);
+         tile(p, sky);
+         p.setBrush(Qt::white);
+         p.drawRect(QRectF(4, 7, 16, 11));
+         p.setPen(QPen(sky, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+         p.setBrush(Qt::NoBrush);
+         p.drawPolyline(QPolygonF({QPointF(4.5, 7.5), QPointF(12, 13), QPointF(19.5, 7.5)}));
+       }},
       {"tag",
        [blue](QPainter& p) {
          tile(p, blue);

@@ -30,7 +30,7 @@ QPixmap iconBitmap(const std::string& name) {
 }
 
 QPixmap typeBadge(int group) {
-  static const char* const kNames[] = {"alltypes", "sheet", "word", "pdf", "slides", "book", "code", "archive"};
+  static const char* const kNames[] = {"alltypes", "sheet", "word", "pdf", "slides", "book", "code", "archive", "mail"};
   static_assert(std::size(kNames) == kTypeGroupCount);
   return iconBitmap(group >= 1 && group < kTypeGroupCount ? kNames[group] : kNames[0]);
 }
