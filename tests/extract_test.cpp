@@ -469,9 +469,9 @@ TEST(BinaryStrings, RunThresholds) {
 }
 
 TEST(SupportedExts, TheIndexedKinds) {
-  EXPECT_EQ(extract::SupportedExts().size(), 43u);
+  EXPECT_EQ(extract::SupportedExts().size(), 44u);
   for (const char* ext : {".odt", ".ods", ".odp", ".fodt", ".fods", ".fodp", ".zip", ".7z", ".rar", ".tar",
-                          ".tar.gz", ".tgz", ".tar.xz", ".eml", ".mbox"}) {
+                          ".tar.gz", ".tgz", ".tar.xz", ".eml", ".mbox", ".ofd"}) {
     EXPECT_TRUE(extract::isSupportedExt(ext)) << ext;
   }
   EXPECT_TRUE(extract::isSupportedExt(".docx"));

@@ -25,6 +25,7 @@ constexpr Format kFormats[] = {
     {".odt", Document, {&R::odf}},
     {".fodt", Document, {&R::odf}},
     {".pdf", Pdf, {&R::pdf}},
+    {".ofd", Pdf, {&R::ofd}},
     {".pptx", Slides, {&R::pptx, &R::binary}},
     {".ppt", Slides, {&R::ppt, &R::binary}},
     {".dps", Slides, {&R::pptx, &R::binary}},

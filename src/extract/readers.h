@@ -59,6 +59,10 @@ inline constexpr int64_t kArchiveMemberBytes = int64_t{64} << 20;
 // GMime: each message's headers, its body, and its attachments of indexed
 // kinds by their own readers after a line with the file name.
 common::Result<std::string> mailText(const std::string& path, int64_t maxBytes = kNoLimit);
+// OFD fixed-layout documents (GB/T 33190): the text objects of each page
+// (and of the templates it draws on) laid out in reading order as PDF text
+// is, each page's annotations after it, custom tags at the end.
+common::Result<std::string> ofdText(const std::string& path, int64_t maxBytes = kNoLimit);
 // The strings pass is binaryFileText (binary_strings.h).
 
 // The text readers a format's chain can name. Text uses them as they are;
@@ -81,6 +85,7 @@ struct Readers {
   Reader xml = xmlFileText;
   Reader archive = archiveText;
   Reader mail = mailText;
+  Reader ofd = ofdText;
 };
 
 // Sheet readers, each bounded to kSheetMaxRows rows of kSheetMaxCells cells.
