@@ -106,6 +106,18 @@ TEST(ArchiveText, EveryKindGivesItsMembersAfterTheirPaths) {
   }
 }
 
+// Archives made by real tools: a zip with GBK names and no UTF-8 flag,
+// tar.gz and tar.xz, and a 7z from 7-Zip.
+TEST(ArchiveText, FixturesMadeByArchivers) {
+  for (const char* name : {"gbk-names.zip", "docs.tar.gz", "docs.tar.xz", "docs.7z"}) {
+    auto t = extract::Text(testutil::fixture(std::string("archive/") + name));
+    ASSERT_TRUE(t) << name << ": " << t.error().message;
+    EXPECT_TRUE(has(*t, "合同/采购合同.txt\n采购合同 甲方 乙方 archive-zulu\n")) << name << ":\n" << *t;
+    EXPECT_TRUE(has(*t, "notes.md\n# Notes\narchive-yankee notes\n")) << name;
+    EXPECT_TRUE(has(*t, "page.html\n网页 archive-xray\n")) << name;
+  }
+}
+
 TEST(ArchiveText, MemberNamesInGbkOrUtf8) {
   TempDir dir;
   const std::string path = dir.file("names.zip");

@@ -193,6 +193,28 @@ TEST(MailText, BodyPartsAndAttachments) {
   }
 }
 
+// Mail written by Python's email package: GBK subject, RFC 2231 file name
+// in GBK, alternatives, an attachment read and a picture passed over.
+TEST(MailText, FixtureQuotation) {
+  auto t = extract::Text(testutil::fixture("mail/quotation.eml"));
+  ASSERT_TRUE(t) << t.error().message;
+  EXPECT_EQ(*t,
+            "From: 王经理 <wang@example.cn>\n"
+            "To: 采购部 <buy@example.cn>\n"
+            "Cc: archive@example.cn\n"
+            "Subject: 关于服务器采购的报价单\n"
+            "Date: Tue, 01 Jul 2025 09:30:00 +0800\n"
+            "您好，附件是报价单 mail-whiskey，请查收。\n"
+            "报价明细.txt\n"
+            "服务器 3 台 mail-victor\n");
+  auto box = extract::Text(testutil::fixture("mail/box.mbox"));
+  ASSERT_TRUE(box) << box.error().message;
+  EXPECT_EQ(*box,
+            "From: sender@example.cn\nSubject: 第一封 mail-tango\nDate: Tue, 01 Jul 2025 09:30:00 +0800\n第一封正文\n"
+            "From: sender@example.cn\nSubject: 第二封 mail-sierra\nDate: Tue, 01 Jul 2025 09:30:00 +0800\n第二封正文\n"
+            "From: sender@example.cn\nSubject: 繁體 mail-romeo\nDate: Tue, 01 Jul 2025 09:30:00 +0800\n繁體中文正文\n");
+}
+
 TEST(MailText, MailboxMessagesInOrder) {
   TempDir dir;
   std::string mbox;
