@@ -146,6 +146,12 @@ std::string attachmentPart(const std::string& name, const std::string& type, con
          "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64Lines(bytes);
 }
 
+std::string multipartMail(const std::string& body, const std::string& name, const std::string& bytes) {
+  return multipart("From: a@example.cn\r\nSubject: s\r\n", "mixed",
+                   {"Content-Type: text/plain\r\n\r\n" + body,
+                    attachmentPart(name, "application/octet-stream", bytes)});
+}
+
 TEST(MailText, BodyPartsAndAttachments) {
   TempDir dir;
   const std::string docx = dir.file("make.docx");
@@ -233,6 +239,33 @@ TEST(MailText, MailboxMessagesInOrder) {
   EXPECT_LT(a, b);
   EXPECT_LT(b, c);
   EXPECT_TRUE(has(*t, "body of third mike"));
+}
+
+// Mail and archives inside each other: the parts handed on are read four
+// deep, the mail at the fifth level still (its own body is its text), the
+// archive it carries no more.
+TEST(MailText, PartsInsidePartsStopFourDeep) {
+  TempDir dir;
+  std::string inner, name;
+  for (int level = 6; level >= 1; --level) {
+    const std::string n = std::to_string(level);
+    const std::string file = "l" + n + (level % 2 ? ".eml" : ".zip");
+    if (level % 2) {
+      dir.write(file, multipartMail("level " + n + " body", name, inner));
+    } else {
+      testutil::ZipEntries entries{{"here.txt", "level " + n + " member"}};
+      if (!inner.empty()) entries.emplace_back(name, inner);
+      testutil::writeZip(dir.file(file), entries);
+    }
+    inner = testutil::readFile(dir.file(file));
+    name = file;
+  }
+  auto t = extract::Text(dir.file("l1.eml"));
+  ASSERT_TRUE(t) << t.error().message;
+  for (const char* level : {"level 1 body", "level 2 member", "level 3 body", "level 4 member", "level 5 body"}) {
+    EXPECT_TRUE(has(*t, level)) << level << ":\n" << *t;
+  }
+  EXPECT_FALSE(has(*t, "level 6")) << *t;
 }
 
 TEST(MailText, HostileMessagesStayBounded) {

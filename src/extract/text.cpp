@@ -55,7 +55,17 @@ Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes) {
   return readThen(path, maxBytes, [](std::string&& b) { return tagStrip(decodeBytes(std::move(b))); });
 }
 
+// Parts handed on inside parts (a mail in an archive in a mail...) are read
+// this deep at most, whatever each reader bounds of its own nesting.
+constexpr int kHandOnDepth = 4;
+thread_local int tHandOnDepth = 0;
+
 Result<std::string> textAs(const std::string& path, std::string_view ext, int64_t maxBytes) {
+  if (tHandOnDepth >= kHandOnDepth) return common::fail("parts nested too deep");
+  ++tHandOnDepth;
+  const struct Leave {
+    ~Leave() { --tHandOnDepth; }
+  } leave;
   static const Readers kReaders;
   const Format* format = formatOf(ext);
   return runChain(path, format ? format->Chain : kUnlistedChain, kReaders, maxBytes);
