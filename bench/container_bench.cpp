@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "extract/reader_notes.h"
 #include "extract/readers.h"
 #include "extract/text.h"
 #include "zip_builder.h"
@@ -218,6 +219,9 @@ int hostile(const std::string& dir) {
 }
 
 int extractOne(const std::string& path) {
+  const extract::NoteScope notes([](std::string_view n) {
+    std::printf("  note: %.*s\n", static_cast<int>(n.size()), n.data());
+  });
   const auto t0 = Clock::now();
   auto t = extract::Text(path);
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();

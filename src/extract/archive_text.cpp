@@ -106,36 +106,37 @@ struct Walk {
     out += t;
     chars += common::countChars(t);
   }
-  void spend(int64_t bytes, const std::string& path) {
+  void spend(int64_t bytes) {
     bytesLeft -= bytes;
     if (bytesLeft < 0 && !stopped) {
       stopped = true;
-      note("archive: " + path + " inflates to more than " + mib(kArchiveBytes) + ", the rest skipped");
+      note("archive: inflates to more than " + mib(kArchiveBytes) + " in all, the rest skipped");
     }
   }
 };
 
 Status readArchive(const std::string& path, const std::string& prefix, int depth, Walk& walk);
 
-// A member passed over still costs what reaching the next one inflates,
-// except in a zip, whose members are reached through its directory.
-void skip(archive* a, archive_entry* e, const std::string& path, Walk& walk) {
+// A member passed over, or left after read bytes of it, still costs what
+// reaching the next one inflates, except in a zip, whose members are
+// reached through its directory: counted before the library inflates it.
+void skip(archive* a, archive_entry* e, Walk& walk, int64_t read = 0) {
   const bool zip = (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
-  if (!zip && archive_entry_size_is_set(e)) walk.spend(archive_entry_size(e), path);
+  if (!zip && archive_entry_size_is_set(e) && archive_entry_size(e) > read) {
+    walk.spend(archive_entry_size(e) - read);
+  }
 }
 
-// The member's bytes into file; nullopt-like false when it was passed over
-// (too large, cut at the whole's bound).
-Result<bool> copyMember(archive* a, const std::string& name, ScratchFile& file, Walk& walk,
-                        const std::string& path) {
-  int64_t got = 0;
+// The member's bytes into file, their count in got; false when it was
+// passed over (too large, cut at the whole's bound).
+Result<bool> copyMember(archive* a, const std::string& name, ScratchFile& file, Walk& walk, int64_t& got) {
   char buf[1 << 16];
   for (;;) {
     const la_ssize_t n = archive_read_data(a, buf, sizeof buf);
     if (n == 0) break;
     if (n < 0) return common::fail(archiveError(a));
     got += n;
-    walk.spend(n, path);
+    walk.spend(n);
     if (walk.stopped) return false;
     if (got > walk.memberMax) {
       note("archive: " + name + " larger than " + mib(walk.memberMax) + ", skipped");
@@ -149,31 +150,31 @@ Result<bool> copyMember(archive* a, const std::string& name, ScratchFile& file, 
   return true;
 }
 
-void readMember(archive* a, archive_entry* e, const std::string& name, int depth, Walk& walk,
-                const std::string& path) {
+void readMember(archive* a, archive_entry* e, const std::string& name, int depth, Walk& walk) {
   const std::string ext = formatExt(name);
   const Format* format = formatOf(ext);
-  if (format == nullptr) return skip(a, e, path, walk);
+  if (format == nullptr) return skip(a, e, walk);
   const bool nested = format->Kind == FileKind::Archive;
   if (nested && depth >= 1) {
     note("archive: " + name + " nested too deep, skipped");
-    return skip(a, e, path, walk);
+    return skip(a, e, walk);
   }
   if (archive_entry_is_encrypted(e)) {
     note("archive: " + name + " is encrypted, skipped");
-    return skip(a, e, path, walk);
+    return skip(a, e, walk);
   }
   ScratchFile file(walk.dir.fileName(ext));
   if (!file.ok()) {
     note("archive: " + name + ": no scratch file");
-    return skip(a, e, path, walk);
+    return skip(a, e, walk);
   }
-  auto copied = copyMember(a, name, file, walk, path);
+  int64_t got = 0;
+  auto copied = copyMember(a, name, file, walk, got);
   if (!copied) {
     note("archive: " + name + ": " + copied.error().message);
     return;
   }
-  if (!*copied) return;
+  if (!*copied) return skip(a, e, walk, got);
   if (nested) {
     if (auto st = readArchive(file.path(), name + "/", depth + 1, walk); !st) {
       note("archive: " + name + ": " + st.error().message);
@@ -214,12 +215,11 @@ Status readArchive(const std::string& path, const std::string& prefix, int depth
     any = true;
     if (++walk.members > kArchiveMembers) {
       walk.stopped = true;
-      note("archive: " + path + " has more than " + std::to_string(kArchiveMembers) +
-           " members, the rest skipped");
+      note("archive: more than " + std::to_string(kArchiveMembers) + " members in all, the rest skipped");
       break;
     }
     if (archive_entry_filetype(e) != AE_IFREG) continue;
-    readMember(a, e, prefix + memberName(e), depth, walk, path);
+    readMember(a, e, prefix + memberName(e), depth, walk);
   }
   return {};
 }
