@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,13 @@ TEST(OfdText, DamagedPackages) {
         {"Doc_0/Document.xml", documentXml({"./Pages/../P1.xml"})},
         {"Doc_0/P1.xml", pageXml("tango")}},
        "tango\n\n", nullptr},
+      {"huge-page.ofd",
+       {{"OFD.xml", ofdXml("D.xml")},
+        {"D.xml", documentXml({"P.xml", "P.xml"})},
+        {"P.xml", "<Page><Template TemplateID=\"1\"/><Template TemplateID=\"1\"/><Content><TextObject "
+                  "Boundary=\"0 0 1 1\" Size=\"1\"><TextCode X=\"0\" Y=\"1\" DeltaX=\"g 300000 0\">" +
+                      std::string(300'000, 'w') + "</TextCode></TextObject></Content></Page>"}},
+       nullptr, nullptr},
       {"hostile-deltas.ofd",
        {{"OFD.xml", ofdXml("D.xml")},
         {"D.xml", documentXml({"P.xml"})},
@@ -116,6 +124,11 @@ TEST(OfdText, DamagedPackages) {
       }
     }
   }
+  // A page of 300,000 characters places its first 100,000, each time it is
+  // drawn.
+  auto huge = extract::Text(dir.file("huge-page.ofd"));
+  ASSERT_TRUE(huge) << huge.error().message;
+  EXPECT_EQ(std::count(huge->begin(), huge->end(), 'w'), 200'000);
   const std::string junk = dir.write("junk.ofd", "not a zip");
   auto t = extract::Text(junk);
   ASSERT_FALSE(t);

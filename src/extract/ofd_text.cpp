@@ -33,6 +33,13 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kA4Width = 210, kA4Height = 297;
 // Most characters a DeltaX list spells out with its "g" repeats.
 constexpr size_t kMaxDeltas = 1 << 16;
+// Most characters placed from one page or template, far above any real
+// page's: a part of megabytes of text costs bounded memory and layout.
+constexpr size_t kPartChars = 100'000;
+// Most templates one page draws on, and most characters of templates kept
+// for the pages that come after.
+constexpr size_t kPageTemplates = 8;
+constexpr size_t kCachedTemplateChars = 1'000'000;
 
 std::vector<double> numbers(const char* s) {
   std::vector<double> out;
@@ -230,7 +237,11 @@ class ContentPart : public XmlHandler {
 
   void start(std::string_view name, const char** attrs) override {
     if (name == "Template") {
-      if (const char* id = attr(attrs, "TemplateID")) templates.emplace_back(id);
+      const char* id = attr(attrs, "TemplateID");
+      if (id != nullptr && templates.size() < kPageTemplates &&
+          std::find(templates.begin(), templates.end(), id) == templates.end()) {
+        templates.emplace_back(id);
+      }
     } else if (name == "PhysicalBox" && inArea_) {
       inBox_ = true;
     } else if (name == "Area") {
@@ -268,8 +279,9 @@ class ContentPart : public XmlHandler {
     }
   }
   void text(std::string_view t) override {
-    if (inCode_) code_ += t;
-    if (inBox_) boxText_ += t;
+    // UTF-8 takes at most four bytes a character.
+    if (inCode_ && code_.size() < 4 * kPartChars) code_ += t;
+    if (inBox_ && boxText_.size() < 256) boxText_ += t;
   }
 
  private:
@@ -280,7 +292,7 @@ class ContentPart : public XmlHandler {
     const auto dx = deltas(deltaX_.c_str(), n);
     const auto dy = deltas(deltaY_.c_str(), n);
     size_t i = 0;
-    for (size_t at = 0; at < code_.size(); ++i) {
+    for (size_t at = 0; at < code_.size() && chars.size() < kPartChars; ++i) {
       const auto d = common::decodeAt(code_, at);
       std::string ch = code_.substr(at, d.len);
       if (!d.valid) ch = "\uFFFD";
@@ -398,6 +410,7 @@ class OfdReader {
     DocumentPart part;
     if (auto st = pkg_.parse(doc, part); !st) return st;
     templateParts_.clear();
+    templateChars_ = 0;
     AnnotationList annots;
     const std::string annotList = resolve(doc, common::trimSpace(part.annotations));
     if (!part.annotations.empty()) (void)pkg_.parse(annotList, annots);
@@ -417,14 +430,21 @@ class OfdReader {
     return {};
   }
 
-  // A template's characters, read once per document.
-  const ContentPart& templatePart(const std::string& doc, const DocumentPart& part, const std::string& id) {
+  // A template's characters, read once per document while the templates
+  // kept hold few enough; past that, read again for each page.
+  const ContentPart& templatePart(const std::string& doc, const DocumentPart& part, const std::string& id,
+                                  ContentPart& uncached) {
     auto it = templateParts_.find(id);
     if (it != templateParts_.end()) return it->second;
     ContentPart content;
     if (auto loc = part.templates.find(id); loc != part.templates.end()) {
       (void)pkg_.parse(resolve(doc, loc->second), content);
     }
+    if (templateChars_ + content.chars.size() > kCachedTemplateChars) {
+      uncached = std::move(content);
+      return uncached;
+    }
+    templateChars_ += content.chars.size();
     return templateParts_.emplace(id, std::move(content)).first->second;
   }
 
@@ -432,8 +452,11 @@ class OfdReader {
     ContentPart content;
     (void)pkg_.parse(loc, content);  // a damaged page gives what it held
     std::vector<const PlacedChar*> placed;
-    for (const std::string& id : content.templates) {
-      for (const PlacedChar& c : templatePart(doc, part, id).chars) placed.push_back(&c);
+    std::vector<ContentPart> uncached(content.templates.size());
+    for (size_t i = 0; i < content.templates.size(); ++i) {
+      for (const PlacedChar& c : templatePart(doc, part, content.templates[i], uncached[i]).chars) {
+        placed.push_back(&c);
+      }
     }
     for (const PlacedChar& c : content.chars) placed.push_back(&c);
     const std::vector<double>& box = content.box.size() >= 4 ? content.box : part.box;
@@ -465,6 +488,7 @@ class OfdReader {
 
   Package pkg_;
   std::map<std::string, ContentPart> templateParts_;
+  size_t templateChars_ = 0;
   std::string out_;
   size_t chars_ = 0;
 };
