@@ -88,7 +88,17 @@ std::string memberName(archive_entry* e) {
   return common::validUtf8(s) ? std::string(s) : decodeGbk(s);
 }
 
-std::string mib(int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string mib(int64_t bytes) {
+  if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// A note on a member: "archive: NAME: what", the reason's own prefix
+// dropped when it is the same.
+void noteMember(const std::string& name, std::string_view why) {
+  if (why.starts_with("archive: ")) why.remove_prefix(9);
+  note("archive: " + name + ": " + std::string(why));
+}
 
 // What one archive and the archives inside it may still take, and the
 // text so far.
@@ -165,20 +175,18 @@ void readMember(archive* a, archive_entry* e, const std::string& name, int depth
   }
   ScratchFile file(walk.dir.fileName(ext));
   if (!file.ok()) {
-    note("archive: " + name + ": no scratch file");
+    noteMember(name, "no scratch file");
     return skip(a, e, walk);
   }
   int64_t got = 0;
   auto copied = copyMember(a, name, file, walk, got);
   if (!copied) {
-    note("archive: " + name + ": " + copied.error().message);
+    noteMember(name, copied.error().message);
     return;
   }
   if (!*copied) return skip(a, e, walk, got);
   if (nested) {
-    if (auto st = readArchive(file.path(), name + "/", depth + 1, walk); !st) {
-      note("archive: " + name + ": " + st.error().message);
-    }
+    if (auto st = readArchive(file.path(), name + "/", depth + 1, walk); !st) noteMember(name, st.error().message);
     return;
   }
   // A member that faults or fails is noted; its path line still tells
@@ -187,7 +195,7 @@ void readMember(archive* a, archive_entry* e, const std::string& name, int depth
   walk.add(name);
   walk.add("\n");
   if (!text) {
-    note("archive: " + name + ": " + text.error().message);
+    noteMember(name, text.error().message);
     return;
   }
   std::string_view t = *text;
