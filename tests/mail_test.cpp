@@ -189,11 +189,20 @@ TEST(MailText, BodyPartsAndAttachments) {
                   "inner juliet body"}),
        {"hotel outer\n", "From: inner@example.cn\nSubject: inner india\ninner juliet body\n"},
        {}},
+      // The RTF reader passes bytes through as they are: an attachment's
+      // bytes that are no UTF-8 come out as U+FFFD.
+      {"rtf-bytes.eml",
+       multipart(headers, "mixed",
+                 {"Content-Type: text/plain\r\n\r\nkilo body",
+                  attachmentPart("raw.rtf", "application/rtf", "{\\rtf1 lima \xFF\xFE mike}")}),
+       {"raw.rtf\nlima \uFFFD\uFFFD mike\n"},
+       {}},
   };
   for (const auto& c : cases) {
     const std::string path = dir.write(c.name, c.mail);
     auto t = extract::Text(path);
     ASSERT_TRUE(t) << c.name << ": " << t.error().message;
+    EXPECT_TRUE(common::validUtf8(*t)) << c.name;
     for (const auto& w : c.want) EXPECT_TRUE(has(*t, w)) << c.name << " lacks " << w << ":\n" << *t;
     for (const auto& w : c.wantNot) EXPECT_FALSE(has(*t, w)) << c.name << " has " << w << ":\n" << *t;
   }

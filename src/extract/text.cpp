@@ -68,7 +68,12 @@ Result<std::string> textAs(const std::string& path, std::string_view ext, int64_
   } leave;
   static const Readers kReaders;
   const Format* format = formatOf(ext);
-  return runChain(path, format ? format->Chain : kUnlistedChain, kReaders, maxBytes);
+  auto r = runChain(path, format ? format->Chain : kUnlistedChain, kReaders, maxBytes);
+  // The parts' texts are joined into one: each is made UTF-8 (invalid bytes
+  // as U+FFFD), so that a reader that passes bytes through as they are, as
+  // the RTF one does, cannot leave the whole invalid.
+  if (r && !common::validUtf8(*r)) *r = common::firstChars(*r, r->size());
+  return r;
 }
 
 Result<std::string> textWith(const std::string& path, const Readers& readers, int64_t maxBytes) {
