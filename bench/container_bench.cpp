@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1], arg = argv[2];
+  if (mode != "extract") std::filesystem::create_directories(arg);
   if (mode == "speed") return speed(arg);
   if (mode == "hostile") return hostile(arg);
   if (mode == "extract") return extractOne(arg);
