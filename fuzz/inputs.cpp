@@ -19,6 +19,7 @@
 #include "extract/pdf_layout.h"
 #include "extract/pdf_text.h"
 #include "extract/readers.h"
+#include "extract/text.h"
 #include "extract/xls_fallback.h"
 
 // For fonts a PDF does not embed, poppler asks fontconfig, whose caches
@@ -121,6 +122,28 @@ void zipPackages(std::string_view data) {
   const InputFile flat(data, ".fods");
   (void)extract::odfText(flat.path());
   bounded(extract::odsSheets(flat.path()));
+}
+
+void archive(std::string_view data) {
+  // The extension picks no reader here, but it names the members' scratch
+  // files and the nested archives' kind; one is enough.
+  const InputFile file(data, ".zip");
+  if (auto t = extract::archiveText(file.path())) {
+    require(common::validUtf8(*t));
+    require(common::countChars(*t) <= extract::kTextCap);
+  }
+}
+
+void mail(std::string_view data) {
+  for (const char* ext : {".eml", ".mbox"}) {
+    const InputFile file(data, ext);
+    if (auto t = extract::mailText(file.path())) require(common::validUtf8(*t));
+  }
+}
+
+void ofdPackage(std::string_view data) {
+  const InputFile file(data, ".ofd");
+  if (auto t = extract::ofdText(file.path())) require(common::validUtf8(*t));
 }
 
 void pdfLayout(std::string_view data) {

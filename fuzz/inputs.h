@@ -32,6 +32,13 @@ void legacyWord(std::string_view data);
 void legacyPresentation(std::string_view data);
 // An HTML page through the HTML parser, as decoded and as raw bytes.
 void htmlPage(std::string_view data);
+// Archives through libarchive, the bytes written to a file of this process
+// under each archive extension (libarchive picks the format by the bytes).
+void archive(std::string_view data);
+// A mail message and a mailbox through GMime.
+void mail(std::string_view data);
+// An OFD package.
+void ofdPackage(std::string_view data);
 // decodeBytes, whole and in pieces, BinaryStrings, tagStrip, rtfStrip.
 void textTools(std::string_view data);
 

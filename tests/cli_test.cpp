@@ -37,6 +37,13 @@ TEST(Cli, ExtractPrintsTextOrError) {
   EXPECT_EQ(missing.err, "fsearch-cli: open /nonexistent/x.txt: No such file or directory\n");
 }
 
+TEST(Cli, ExtractNamesWhatAnArchiveLeftUnread) {
+  auto r = runCli("extract '" + fixture("archive/locked.zip") + "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "open.txt\narchive-whiskey in the clear\n");
+  EXPECT_EQ(r.err, "note: archive: secret.txt is encrypted, skipped\n");
+}
+
 TEST(Cli, ExtractLayoutPrintsThePdfLayoutText) {
   auto ok = runCli("extract --layout '" + fixture("pdf/three-pages.pdf") + "'");
   EXPECT_EQ(ok.status, 0) << ok.err;

@@ -469,11 +469,10 @@ TEST(BinaryStrings, RunThresholds) {
 }
 
 TEST(SupportedExts, TheIndexedKinds) {
-  EXPECT_EQ(extract::SupportedExts().size(), 40u);
-  for (const char* ext : {".jpg", ".jpeg", ".png", ".tif", ".tiff", ".bmp"}) {
-    EXPECT_TRUE(extract::isSupportedExt(ext)) << ext;
-  }
-  for (const char* ext : {".odt", ".ods", ".odp", ".fodt", ".fods", ".fodp"}) {
+  EXPECT_EQ(extract::SupportedExts().size(), 50u);
+  for (const char* ext : {".odt", ".ods", ".odp", ".fodt", ".fods", ".fodp", ".zip", ".7z", ".rar", ".tar",
+                          ".tar.gz", ".tgz", ".tar.xz", ".eml", ".mbox", ".ofd", ".jpg", ".jpeg", ".png", ".tif",
+                          ".tiff", ".bmp"}) {
     EXPECT_TRUE(extract::isSupportedExt(ext)) << ext;
   }
   EXPECT_TRUE(extract::isSupportedExt(".docx"));

@@ -38,7 +38,8 @@ TEST(FuzzReplay, KeptInputs) {
       {"fuzz_cfb", fuzz::compoundFile}, {"fuzz_biff", fuzz::workbook}, {"fuzz_xls", fuzz::xlsFallback},
       {"fuzz_zip", fuzz::zipPackages}, {"fuzz_pdf_layout", fuzz::pdfLayout}, {"fuzz_pdf", fuzz::pdfDocument}, {"fuzz_text", fuzz::textTools},
       {"fuzz_doc", fuzz::legacyWord}, {"fuzz_ppt", fuzz::legacyPresentation},
-      {"fuzz_html", fuzz::htmlPage}};
+      {"fuzz_html", fuzz::htmlPage}, {"fuzz_archive", fuzz::archive}, {"fuzz_mail", fuzz::mail},
+      {"fuzz_ofd", fuzz::ofdPackage}};
   for (const auto& t : targets) replay(testutil::fixture(std::string("fuzz/") + t.name), t.body);
 }
 
@@ -53,6 +54,9 @@ TEST(FuzzReplay, Seeds) {
   EXPECT_GT(replay(testutil::fixture("pdf"), fuzz::pdfDocument), 0);
   EXPECT_GT(replay(testutil::fixture("legacy"), fuzz::legacyWord), 0);
   EXPECT_GT(replay(testutil::fixture("legacy"), fuzz::legacyPresentation), 0);
+  EXPECT_GT(replay(testutil::fixture("archive"), fuzz::archive), 0);
+  EXPECT_GT(replay(testutil::fixture("mail"), fuzz::mail), 0);
+  EXPECT_GT(replay(testutil::fixture("ofd"), fuzz::ofdPackage), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "extract/formats.h"
 #include "extract/text.h"
 #include "pdf_hostile.h"
 #include "platform/file_lock.h"
@@ -841,3 +843,68 @@ TEST_F(RunTest, PhrasesOfRealDocumentsAreFound) {
 }
 
 }  // namespace
+
+// Archives, mail and OFD end to end: each kind found by a word inside it,
+// each kept or left out by its kind's extensions (the window's type groups),
+// and what an archive passed over is in the log beside its name.
+TEST_F(RunTest, ArchivesMailAndOfdAreFoundAndFilteredByKind) {
+  namespace fs = std::filesystem;
+  const auto copy = [&](const std::string& from, const std::string& to) {
+    fs::create_directories(fs::path(tree_.file(to)).parent_path());
+    fs::copy_file(testutil::fixture(from), tree_.file(to));
+  };
+  copy("archive/docs.7z", "box/docs.7z");
+  copy("archive/docs.tar.gz", "box/docs.tar.gz");
+  copy("mail/quotation.eml", "mail/quotation.eml");
+  copy("ofd/invoice.ofd", "ofd/invoice.ofd");
+  // A zip whose one member is encrypted (traditional PKWARE, password
+  // "pw"; the member holds "secret words"), stored as it was written.
+  {
+    int err = 0;
+    zip_t* z = zip_open(tree_.file("box/locked.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    static const std::string data = "secret words";
+    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+    const zip_int64_t i = zip_file_add(z, "secret.txt", src, 0);
+    ASSERT_GE(i, 0);
+    ASSERT_EQ(zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_TRAD_PKWARE, "pw"), 0);
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  run({tree_.path()});
+
+  const auto exts = [](extract::FileKind k) {
+    std::vector<std::string> out;
+    for (auto e : extract::extsOfKind(k)) out.emplace_back(e);
+    return out;
+  };
+  const struct {
+    const char* word;
+    std::vector<std::string> names;
+    extract::FileKind kind, other;
+  } cases[] = {
+      {"archive-zulu", {"docs.7z", "docs.tar.gz"}, extract::FileKind::Archive, extract::FileKind::Mail},
+      {"mail-victor", {"quotation.eml"}, extract::FileKind::Mail, extract::FileKind::Archive},
+      {"24110000000012345678", {"invoice.ofd"}, extract::FileKind::Pdf, extract::FileKind::Document},
+  };
+  for (const auto& c : cases) {
+    for (const bool filtered : {false, true}) {
+      store::SearchOpts o;
+      if (filtered) o.Exts = exts(c.kind);
+      auto hits = st_->Search(c.word, o);
+      ASSERT_TRUE(hits) << c.word;
+      std::vector<std::string> found;
+      for (const auto& h : *hits) {
+        if (!h.Semantic) found.push_back(h.Name);
+      }
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(found, c.names) << c.word << (filtered ? " filtered" : "");
+    }
+    store::SearchOpts other;
+    other.Exts = exts(c.other);
+    auto none = st_->Search(c.word, other);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(std::none_of(none->begin(), none->end(), [](const store::Hit& h) { return !h.Semantic; }))
+        << c.word;
+  }
+  EXPECT_EQ(loggedPrefix("部分内容未读取：" + tree_.file("box/locked.zip") + "（archive: secret.txt is encrypted"), 1u);
+}

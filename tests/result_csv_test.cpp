@@ -129,14 +129,17 @@ TEST(ReadablePath, Utf8KeptGbkDecoded) {
 TEST(TypeGroups, LabelsSummariesAndNames) {
   EXPECT_EQ(app::typeLabel(0), "全部文件类型");
   EXPECT_EQ(app::typeLabel(1), "电子表格  [.xlsx; .xls; .xlsm; .xlsb; .et; .ods; .fods]");
-  EXPECT_EQ(app::typeLabel(3), "PDF 文档  [.pdf]");
+  EXPECT_EQ(app::typeLabel(3), "PDF/OFD 文档  [.pdf; .ofd]");
+  EXPECT_EQ(app::typeLabel(7), "图片  [.jpg; .jpeg; .png; .tif; .tiff; .bmp]");
+  EXPECT_EQ(app::typeLabel(8), "压缩包  [.zip; .7z; .rar; .tar; .tar.gz; .tgz; .tar.xz]");
+  EXPECT_EQ(app::typeLabel(9), "邮件  [.eml; .mbox]");
   const struct {
     app::TypeSelection sel;
     std::string summary;
     int badge;
   } cases[] = {
       {{}, "全部文件类型", 0},
-      {{3}, "PDF 文档", 3},
+      {{3}, "PDF/OFD 文档", 3},
       {{4, 1}, "电子表格、幻灯片", 0},
       {{3, 2, 1}, "电子表格、Word 文档 等3类", 0},
       {{1, 2, 3, 4, 5, 6}, "电子表格、Word 文档 等6类", 0},
@@ -148,8 +151,10 @@ TEST(TypeGroups, LabelsSummariesAndNames) {
   }
   EXPECT_EQ(app::typeSelectionFromNames({"幻灯片", "没有这类", "全部文件类型"}),
             app::TypeSelection{4});
+  // The name the PDF group had before it took in OFD still selects it.
+  EXPECT_EQ(app::typeSelectionFromNames({"PDF 文档"}), app::TypeSelection{3});
   EXPECT_EQ(app::typeExtsFor({4, 3}),
-            (std::vector<std::string>{".pdf", ".pptx", ".ppt", ".dps", ".odp", ".fodp"}));
+            (std::vector<std::string>{".pdf", ".ofd", ".pptx", ".ppt", ".dps", ".odp", ".fodp"}));
   EXPECT_TRUE(app::typeExtsFor({}).empty());
 }
 

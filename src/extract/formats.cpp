@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/paths.h"
+
 namespace extract {
 namespace {
 
@@ -23,6 +25,7 @@ constexpr Format kFormats[] = {
     {".odt", Document, {&R::odf}},
     {".fodt", Document, {&R::odf}},
     {".pdf", Pdf, {&R::pdf}},
+    {".ofd", Pdf, {&R::ofd}},
     {".pptx", Slides, {&R::pptx, &R::binary}},
     {".ppt", Slides, {&R::ppt, &R::binary}},
     {".dps", Slides, {&R::pptx, &R::binary}},
@@ -51,6 +54,15 @@ constexpr Format kFormats[] = {
     {".tif", Image, {&R::none}},
     {".tiff", Image, {&R::none}},
     {".bmp", Image, {&R::none}},
+    {".eml", Mail, {&R::mail}},
+    {".mbox", Mail, {&R::mail}},
+    {".zip", Archive, {&R::archive}},
+    {".7z", Archive, {&R::archive}},
+    {".rar", Archive, {&R::archive}},
+    {".tar", Archive, {&R::archive}},
+    {".tar.gz", Archive, {&R::archive}},
+    {".tgz", Archive, {&R::archive}},
+    {".tar.xz", Archive, {&R::archive}},
 };
 
 }  // namespace
@@ -61,6 +73,16 @@ const Format* formatOf(std::string_view ext) {
   const auto* it = std::find_if(std::begin(kFormats), std::end(kFormats),
                                 [&](const Format& f) { return f.Ext == ext; });
   return it == std::end(kFormats) ? nullptr : it;
+}
+
+std::string formatExt(std::string_view path) {
+  std::string ext = platform::extOf(path);
+  if (ext.empty()) return ext;
+  // One dot further back, within the name: a row such as ".tar.gz".
+  const std::string_view head = path.substr(0, path.size() - ext.size());
+  std::string longer = platform::extOf(head);
+  if (!longer.empty() && formatOf(longer + ext) != nullptr) return longer + ext;
+  return ext;
 }
 
 bool isSupportedExt(std::string_view ext) { return formatOf(ext) != nullptr; }

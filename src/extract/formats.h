@@ -15,7 +15,7 @@
 namespace extract {
 
 // The kinds of file a search can be narrowed to.
-enum class FileKind { Spreadsheet, Document, Pdf, Slides, Ebook, TextAndCode, Image };
+enum class FileKind { Spreadsheet, Document, Pdf, Slides, Ebook, TextAndCode, Image, Mail, Archive };
 
 // Readers tried in order, unused places empty: a later one runs only when
 // the text so far failed or is shorter than kMinUseful bytes.
@@ -35,6 +35,13 @@ std::span<const Format> Formats();
 
 // The row of ext (lower case, with dot); null for an extension not indexed.
 const Format* formatOf(std::string_view ext);
+
+// The extension by which a path's file is looked up in the table: the tail
+// from the last "." of its name, lower-cased, or from the dot before it when
+// the table has a row for that longer tail (".tar.gz"); empty when the name
+// has no dot. Every lookup by path (the scan, Text, Sheets, the stored
+// extension the type filter matches) goes through it.
+std::string formatExt(std::string_view path);
 
 // The chain of a file whose extension has no row: its bytes decoded.
 inline constexpr ReaderChain kUnlistedChain{&Readers::plain};

@@ -1,6 +1,7 @@
 #include "extract/pdf_text.h"
 
 #include <chrono>
+#include <new>
 
 #include "common/utf8.h"
 #include "common/fault_guard.h"
@@ -86,20 +87,31 @@ constexpr char kTextAnswer = 'T';
 // Pages laid out until the text passes kSpacedOutputCap bytes or holds
 // charCap characters (line breaks aside), or until is past.
 Result<std::string> spacedText(const PdfDocument& doc, size_t charCap, Clock::time_point until) {
-  return common::guardFaults("pdf spaced panic: ", [&]() -> Result<std::string> {
-    std::string out;
-    size_t chars = 0;
-    const int pages = doc.pageCount();
-    for (int n = 1; n <= pages && out.size() <= kSpacedOutputCap && chars < charCap && Clock::now() < until; ++n) {
-      const auto page = doc.page(n);
-      if (!page || page->runs.empty()) continue;
-      const size_t before = out.size();
-      layoutPage(page->runs, page->mediaBoxWidth, out);
-      chars += countTextChars(std::string_view(out).substr(before));
+  bool outOfMemory = false;
+  auto r = common::guardFaults("pdf spaced panic: ", [&]() -> Result<std::string> {
+    try {
+      std::string out;
+      size_t chars = 0;
+      const int pages = doc.pageCount();
+      for (int n = 1; n <= pages && out.size() <= kSpacedOutputCap && chars < charCap && Clock::now() < until; ++n) {
+        const auto page = doc.page(n);
+        if (!page || page->runs.empty()) continue;
+        const size_t before = out.size();
+        layoutPage(page->runs, page->mediaBoxWidth, out);
+        chars += countTextChars(std::string_view(out).substr(before));
+      }
+      if (!hasNonSpace(out)) return common::fail("no spaced text");
+      return out;
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      return common::fail("out of memory");
     }
-    if (!hasNonSpace(out)) return common::fail("no spaced text");
-    return out;
   });
+  // Memory runs out where the child's budget ends: the child's runner
+  // reports that ("pdf: out of memory") whichever allocation met it, in
+  // poppler or here, rather than this guard taking it for a fault.
+  if (outOfMemory) throw std::bad_alloc();
+  return r;
 }
 
 // The index's text: the layout text, or for scanned pages or a fault in

@@ -45,6 +45,24 @@ common::Result<std::string> plainFileText(const std::string& path, int64_t maxBy
 common::Result<std::string> rtfFileText(const std::string& path, int64_t maxBytes = kNoLimit);
 common::Result<std::string> htmlFileText(const std::string& path, int64_t maxBytes = kNoLimit);
 common::Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes = kNoLimit);
+// Archives (.zip, .7z, .rar, .tar and its compressed forms) through
+// libarchive: each member of an indexed kind by its own reader, after a
+// line with its path; archives inside are read one level deep. Bounded by
+// kArchiveMembers members, kArchiveBytes bytes inflated in all and
+// kArchiveMemberBytes per member; encrypted members are passed over with
+// a note (reader_notes.h).
+common::Result<std::string> archiveText(const std::string& path, int64_t maxBytes = kNoLimit);
+inline constexpr size_t kArchiveMembers = 1000;
+inline constexpr int64_t kArchiveBytes = int64_t{256} << 20;
+inline constexpr int64_t kArchiveMemberBytes = int64_t{64} << 20;
+// E-mail saved as a message (.eml) or a mailbox of them (.mbox) through
+// GMime: each message's headers, its body, and its attachments of indexed
+// kinds by their own readers after a line with the file name.
+common::Result<std::string> mailText(const std::string& path, int64_t maxBytes = kNoLimit);
+// OFD fixed-layout documents (GB/T 33190): the text objects of each page
+// (and of the templates it draws on) laid out in reading order as PDF text
+// is, each page's annotations after it, custom tags at the end.
+common::Result<std::string> ofdText(const std::string& path, int64_t maxBytes = kNoLimit);
 // The strings pass is binaryFileText (binary_strings.h).
 // Kinds whose text only recognition gives (images): no text, no error.
 common::Result<std::string> noText(const std::string& path, int64_t maxBytes = kNoLimit);
@@ -68,6 +86,9 @@ struct Readers {
   Reader html = htmlFileText;
   Reader xml = xmlFileText;
   Reader none = noText;
+  Reader archive = archiveText;
+  Reader mail = mailText;
+  Reader ofd = ofdText;
 };
 
 // Sheet readers, each bounded to kSheetMaxRows rows of kSheetMaxCells cells.

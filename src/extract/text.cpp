@@ -57,6 +57,27 @@ Result<std::string> xmlFileText(const std::string& path, int64_t maxBytes) {
   return readThen(path, maxBytes, [](std::string&& b) { return tagStrip(decodeBytes(std::move(b))); });
 }
 
+// Parts handed on inside parts (a mail in an archive in a mail...) are read
+// this deep at most, whatever each reader bounds of its own nesting.
+constexpr int kHandOnDepth = 4;
+thread_local int tHandOnDepth = 0;
+
+Result<std::string> textAs(const std::string& path, std::string_view ext, int64_t maxBytes) {
+  if (tHandOnDepth >= kHandOnDepth) return common::fail("parts nested too deep");
+  ++tHandOnDepth;
+  const struct Leave {
+    ~Leave() { --tHandOnDepth; }
+  } leave;
+  static const Readers kReaders;
+  const Format* format = formatOf(ext);
+  auto r = runChain(path, format ? format->Chain : kUnlistedChain, kReaders, maxBytes);
+  // The parts' texts are joined into one: each is made UTF-8 (invalid bytes
+  // as U+FFFD), so that a reader that passes bytes through as they are, as
+  // the RTF one does, cannot leave the whole invalid.
+  if (r && !common::validUtf8(*r)) *r = common::firstChars(*r, r->size());
+  return r;
+}
+
 Result<std::string> textWith(const std::string& path, const Readers& readers, int64_t maxBytes) {
   return common::guardFaults("extract panic: ", [&]() -> Result<std::string> {
     // The readers of packages read only what their directory names: the
@@ -64,7 +85,7 @@ Result<std::string> textWith(const std::string& path, const Readers& readers, in
     if (auto st = platform::statEntry(path); st && st->size > maxBytes) {
       return platform::tooBig(path, maxBytes);
     }
-    const Format* format = formatOf(platform::extOf(path));
+    const Format* format = formatOf(formatExt(path));
     auto r = runChain(path, format ? format->Chain : kUnlistedChain, readers, maxBytes);
     if (!r) return r;
     // Only a text of more bytes than the cap can have more characters.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/pinyin.h"
+#include "extract/formats.h"
 #include "platform/paths.h"
 #include "store/rows.h"
 #include "store/semantic.h"
@@ -146,7 +147,7 @@ Status upsertFile(Conn& c, const std::string& path, std::string_view content, in
                   int64_t size, const std::string* vecBlob, bool& changed) {
   sqlite3* db = c.db();
   const std::string_view name = platform::baseName(path);
-  const std::string ext = platform::extOf(name);
+  const std::string ext = extract::formatExt(name);
   changed = false;
 
   auto upto = bigramsUpTo(c);

@@ -12,6 +12,7 @@
 #include "../test_util.h"
 #include "../zip_builder.h"
 #include "app/preview/preview_pane.h"
+#include "extract/text.h"
 #include "app/preview/sheet_model.h"
 #include "app/window/result_model.h"
 #include "../store_seed.h"
@@ -111,6 +112,38 @@ TEST_F(PreviewPaneTest, TextMatchesAreSelectedAndSteppedWithWrapping) {
   find<QPushButton>("nextMatchButton")->click();
   EXPECT_EQ(label("matchLabel"), q("第 2/500 处匹配"));
   EXPECT_EQ(find<QPlainTextEdit>("previewEdit")->textCursor().selectionStart(), 5);
+}
+
+// An archive, a mail and an OFD show their indexed text as it is, path and
+// file-name lines included, and the matches are stepped across members,
+// attachments and pages.
+TEST_F(PreviewPaneTest, ArchiveMailAndOfdPreviewAcrossTheirParts) {
+  const struct {
+    const char* fixture;
+    const char* query;
+    const char* shown;  // a line the preview holds
+    int matches;
+    const char* second;  // the text around the second match
+  } cases[] = {
+      {"archive/gbk-names.zip", "archive-", "合同/采购合同.txt", 3, "采购合同 甲方 乙方 archive-zulu"},
+      {"mail/quotation.eml", "mail-", "报价明细.txt", 2, "服务器 3 台 mail-victor"},
+      {"ofd/invoice.ofd", "有限公司", "购买方 北京某某科技有限公司 销售方 上海某某软件有限公司", 2, "上海某某软件有限公司"},
+  };
+  for (const auto& c : cases) {
+    auto text = extract::Text(testutil::fixture(c.fixture));
+    ASSERT_TRUE(text) << c.fixture;
+    const auto h = hit(testutil::fixture(c.fixture), *text);
+    select(h, c.query);
+    EXPECT_FALSE(pane.gridMode()) << c.fixture;
+    auto* edit = find<QPlainTextEdit>("previewEdit");
+    EXPECT_TRUE(edit->toPlainText().split(QLatin1Char('\n')).contains(q(c.shown))) << c.fixture;
+    EXPECT_EQ(label("matchLabel"), q(("第 1/" + std::to_string(c.matches) + " 处匹配").c_str())) << c.fixture;
+    find<QPushButton>("nextMatchButton")->click();
+    EXPECT_EQ(label("matchLabel"), q(("第 2/" + std::to_string(c.matches) + " 处匹配").c_str())) << c.fixture;
+    QTextCursor line = edit->textCursor();
+    line.select(QTextCursor::LineUnderCursor);
+    EXPECT_TRUE(line.selectedText().contains(q(c.second))) << c.fixture << ": " << line.selectedText().toStdString();
+  }
 }
 
 TEST_F(PreviewPaneTest, RegexSpansAndInvalidPattern) {

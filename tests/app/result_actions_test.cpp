@@ -124,7 +124,7 @@ TEST_F(ResultActionsTest, FolderAndTypeFiltersNarrowEveryMode) {
   ASSERT_TRUE(waitFor([&] { return !runs()->busy(); }));
   ASSERT_EQ(*store()->Count(), 5);
 
-  EXPECT_EQ(find<QComboBox>("typeCombo")->currentText(), q("PDF 文档"));
+  EXPECT_EQ(find<QComboBox>("typeCombo")->currentText(), q("PDF/OFD 文档"));
   find<QComboBox>("dirCombo")->setCurrentIndex(1);  // the custom folder
   const std::vector<std::string> pdfsInA = {dir.file("tree/a/sub/合同2.pdf"),
                                             dir.file("tree/a/合同.pdf")};
@@ -282,7 +282,7 @@ TEST_F(ResultActionsTest, FailedExportKeepsTheEarlierFile) {
 TEST_F(ResultActionsTest, IndexResetShowsAllTypesAgain) {
   ctx->settings.TypeNames = {"PDF 文档", "幻灯片"};
   build();
-  EXPECT_EQ(find<QComboBox>("typeCombo")->currentText(), q("PDF 文档、幻灯片"));
+  EXPECT_EQ(find<QComboBox>("typeCombo")->currentText(), q("PDF/OFD 文档、幻灯片"));
   {
     apptest::BoxAnswerer boxes(QMessageBox::Yes);
     runs()->resetAll();

@@ -16,6 +16,7 @@
 #include "app/window/search_bar.h"
 #include "app/window/result_model.h"
 #include "app/shell/settings.h"
+#include "app/shell/type_groups.h"
 #include "app_test_util.h"
 #include "window_fixture.h"
 
@@ -223,7 +224,8 @@ TEST(Icons, TwelveEmbeddedIconsOf24Pixels) {
   EXPECT_FALSE(app::appIconCached().isNull());
   EXPECT_EQ(app::typeBadge(3).toImage(), app::iconBitmap("pdf").toImage());
   EXPECT_EQ(app::typeBadge(0).toImage(), app::iconBitmap("alltypes").toImage());
-  EXPECT_EQ(app::typeBadge(9).toImage(), app::iconBitmap("alltypes").toImage());
+  EXPECT_EQ(app::typeBadge(7).toImage(), app::iconBitmap("picture").toImage());
+  EXPECT_EQ(app::typeBadge(app::kTypeGroupCount).toImage(), app::iconBitmap("alltypes").toImage());
   EXPECT_EQ(app::scopeBadge(1).toImage(), app::iconBitmap("tag").toImage());
   EXPECT_EQ(app::scopeBadge(2).toImage(), app::iconBitmap("doclines").toImage());
   EXPECT_EQ(app::scopeBadge(-1).toImage(), app::iconBitmap("grid").toImage());

@@ -83,9 +83,9 @@ TEST_F(TypeFilterTest, SummaryIconSettingsAndRestart) {
     const char* icon;
     std::vector<std::string> names;
   } cases[] = {
-      {{3}, q("PDF 文档"), "pdf", {"PDF 文档"}},
+      {{3}, q("PDF/OFD 文档"), "pdf", {"PDF/OFD 文档"}},
       {{1, 4}, q("电子表格、幻灯片"), "alltypes", {"电子表格", "幻灯片"}},
-      {{3, 2, 1}, q("电子表格、Word 文档 等3类"), "alltypes", {"电子表格", "Word 文档", "PDF 文档"}},
+      {{3, 2, 1}, q("电子表格、Word 文档 等3类"), "alltypes", {"电子表格", "Word 文档", "PDF/OFD 文档"}},
   };
   for (const auto& c : cases) {
     filter->reset();
@@ -104,14 +104,14 @@ TEST_F(TypeFilterTest, SummaryIconSettingsAndRestart) {
   }
   EXPECT_EQ(filter->exts(), (std::vector<std::string>{".xlsx", ".xls", ".xlsm", ".xlsb", ".et", ".ods",
                                                      ".fods", ".docx", ".doc", ".wps", ".odt", ".fodt",
-                                                     ".pdf"}));
+                                                     ".pdf", ".ofd"}));
 }
 
 TEST_F(TypeFilterTest, UnknownSavedNamesAreIgnored) {
   settings.TypeNames = {"PDF 文档", "旧的类型"};
   app::TypeFilter f(prefs);
   EXPECT_EQ(f.typeSelection(), app::TypeSelection{3});
-  EXPECT_EQ(f.findChild<QComboBox*>(QStringLiteral("typeCombo"))->currentText(), q("PDF 文档"));
+  EXPECT_EQ(f.findChild<QComboBox*>(QStringLiteral("typeCombo"))->currentText(), q("PDF/OFD 文档"));
 }
 
 TEST_F(TypeFilterTest, CancelLeavesEverythingAsItWas) {
@@ -120,9 +120,9 @@ TEST_F(TypeFilterTest, CancelLeavesEverythingAsItWas) {
   const std::string fileBefore = platform::readWholeFile(prefs.path()).value_or("");
   const auto r = run({0, 5}, false);
   EXPECT_EQ(r.shown, (std::vector<bool>{false, false, false, true, false, false, false}));
-  EXPECT_EQ(combo()->currentText(), q("PDF 文档"));
+  EXPECT_EQ(combo()->currentText(), q("PDF/OFD 文档"));
   EXPECT_EQ(icon()->pixmap().toImage(), iconBefore);
-  EXPECT_EQ(settings.TypeNames, std::vector<std::string>{"PDF 文档"});
+  EXPECT_EQ(settings.TypeNames, std::vector<std::string>{"PDF/OFD 文档"});
   EXPECT_EQ(platform::readWholeFile(prefs.path()).value_or(""), fileBefore);
 }
 

@@ -184,12 +184,7 @@ std::string toUtf8(std::u32string_view text) {
   return out;
 }
 
-std::string extOfPath(std::string_view path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  return common::asciiLower(path.substr(dot));
-}
+std::string extOfPath(std::string_view path) { return extract::formatExt(path); }
 
 bool gridKind(std::string_view path) {
   const extract::Format* f = extract::formatOf(extOfPath(path));

@@ -37,8 +37,8 @@ using Rows = std::vector<std::vector<std::string>>;
 std::u32string toU32(std::string_view utf8);
 std::string toUtf8(std::u32string_view text);
 
-// The extension of a path: from the last "." after the last "/" or "\",
-// lower-cased; empty without one.
+// The extension of a path as the table of formats looks it up
+// (extract::formatExt): ".tar.gz" as one.
 std::string extOfPath(std::string_view path);
 // Workbooks shown as a grid: the extensions with a sheet reader, in any
 // letter case.

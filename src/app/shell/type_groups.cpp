@@ -9,11 +9,13 @@ const std::array<TypeGroup, kTypeGroupCount>& typeGroups() {
       {"全部文件类型", {}},
       {"电子表格", extract::extsOfKind(extract::FileKind::Spreadsheet)},
       {"Word 文档", extract::extsOfKind(extract::FileKind::Document)},
-      {"PDF 文档", extract::extsOfKind(extract::FileKind::Pdf)},
+      {"PDF/OFD 文档", extract::extsOfKind(extract::FileKind::Pdf)},
       {"幻灯片", extract::extsOfKind(extract::FileKind::Slides)},
       {"电子书", extract::extsOfKind(extract::FileKind::Ebook)},
       {"文本/代码", extract::extsOfKind(extract::FileKind::TextAndCode)},
       {"图片", extract::extsOfKind(extract::FileKind::Image)},
+      {"压缩包", extract::extsOfKind(extract::FileKind::Archive)},
+      {"邮件", extract::extsOfKind(extract::FileKind::Mail)},
   }};
   return kGroups;
 }
@@ -71,6 +73,8 @@ std::vector<std::string> typeNamesFor(const TypeSelection& sel) {
 TypeSelection typeSelectionFromNames(const std::vector<std::string>& names) {
   TypeSelection sel;
   for (const auto& n : names) {
+    // Settings saved before the PDF group took in OFD name it so.
+    if (n == "PDF 文档") sel.insert(3);
     for (int g = 1; g < kTypeGroupCount; ++g) {
       if (typeGroups()[static_cast<size_t>(g)].name == n) sel.insert(g);
     }

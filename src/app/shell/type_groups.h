@@ -15,12 +15,12 @@ struct TypeGroup {
   std::vector<std::string_view> exts;  // the kind's rows of the table of formats; none for group 0
 };
 
-inline constexpr int kTypeGroupCount = 8;
+inline constexpr int kTypeGroupCount = 10;
 
-// Group 0 stands for all types; 1 to 6 are the groups that can be ticked.
+// Group 0 stands for all types; the others are the groups that can be ticked.
 const std::array<TypeGroup, kTypeGroupCount>& typeGroups();
 
-// The chosen groups, each 1 to 6; empty means all types.
+// The chosen groups, each from 1 up; empty means all types.
 using TypeSelection = std::set<int>;
 
 // "电子表格  [.xlsx; .xls; …]"; group 0 is its name alone.

@@ -1,4 +1,4 @@
-// Draws the fourteen 24×24 icons of resources/icons/. Run once by hand
+// Draws the 24×24 icons of resources/icons/. Run once by hand
 // (QT_QPA_PLATFORM=offscreen make-icons DIR); the PNGs are committed.
 #include <QFont>
 #include <QGuiApplication>
@@ -135,6 +135,27 @@ int main(int argc, char** argv) {
          p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(4, 12), QPointF(8, 17)}));
          p.drawPolyline(QPolygonF({QPointF(16, 7), QPointF(20, 12), QPointF(16, 17)}));
          p.drawLine(QPointF(13.5, 6), QPointF(10.5, 18));
+       }},
+      {"archive",
+       [](QPainter& p) {
+         const QColor brown(0x8d, 0x6e, 0x3f);
+         tile(p, brown);
+         p.setBrush(QColor(0xf3, 0xe3, 0xc3));
+         p.drawRect(QRectF(5, 5, 14, 15));
+         // The zipper down the middle, and its pull.
+         p.setBrush(brown);
+         for (int i = 0; i < 5; ++i) p.drawRect(QRectF(i % 2 ? 12 : 10, 5 + i * 2, 2, 2));
+         p.drawRoundedRect(QRectF(9.5, 15, 5, 4), 1, 1);
+       }},
+      {"mail",
+       [](QPainter& p) {
+         const QColor sky(0x1e, 0x88, 0xe5);
+         tile(p, sky);
+         p.setBrush(Qt::white);
+         p.drawRect(QRectF(4, 7, 16, 11));
+         p.setPen(QPen(sky, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+         p.setBrush(Qt::NoBrush);
+         p.drawPolyline(QPolygonF({QPointF(4.5, 7.5), QPointF(12, 13), QPointF(19.5, 7.5)}));
        }},
       {"tag",
        [blue](QPainter& p) {

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <map>
 
+#include "app/shell/type_groups.h"
+
 // The icon set lives in a static library, whose resource object the linker
 // would drop unless it is referenced.
 static void initIconResources() { Q_INIT_RESOURCE(icons); }
@@ -28,9 +30,10 @@ QPixmap iconBitmap(const std::string& name) {
 }
 
 QPixmap typeBadge(int group) {
-  static const char* const kNames[] = {"alltypes", "sheet", "word", "pdf", "slides", "book", "code", "picture"};
-  constexpr int kNamed = static_cast<int>(std::size(kNames));
-  return iconBitmap(group >= 1 && group < kNamed ? kNames[group] : kNames[0]);
+  static const char* const kNames[] = {"alltypes", "sheet", "word", "pdf", "slides", "book", "code",
+                                       "picture", "archive", "mail"};
+  static_assert(std::size(kNames) == kTypeGroupCount);
+  return iconBitmap(group >= 1 && group < kTypeGroupCount ? kNames[group] : kNames[0]);
 }
 
 QPixmap scopeBadge(int row) {

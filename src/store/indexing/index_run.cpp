@@ -11,6 +11,7 @@
 #include "common/bounded_queue.h"
 #include "common/fault_guard.h"
 #include "common/utf8.h"
+#include "extract/reader_notes.h"
 #include "extract/text.h"
 #include "platform/dir_listing.h"
 #include "platform/file_lock.h"
@@ -154,14 +155,20 @@ class SlowFileWatch {
 
 // The extraction workers of one root: a normal and a big-file lane, each
 // fed by its own thread, and one result queue the writer drains.
+using FileNoteFn = std::function<void(const std::string& path, std::string_view note)>;
+
 class ExtractPool {
  public:
   ExtractPool(const ExtractFn& fn, int64_t maxBytes, std::vector<Candidate>& normalLane,
               std::vector<Candidate>& bigLane, int normalWorkers, int bigWorkers,
               const std::function<void(const std::string&, int64_t, bool)>& bigNote,
               const SlowFileWatch::SlowFn& slow, std::chrono::milliseconds slowAfter,
-              const std::atomic<bool>* stop)
-      : fn_(fn), maxBytes_(maxBytes), stop_(stop), watch_(normalWorkers + bigWorkers, slow, slowAfter) {
+              const std::atomic<bool>* stop, const FileNoteFn& fileNote)
+      : fn_(fn),
+        maxBytes_(maxBytes),
+        stop_(stop),
+        fileNote_(fileNote),
+        watch_(normalWorkers + bigWorkers, slow, slowAfter) {
     for (int i = 0; i < normalWorkers; ++i) {
       workers_.emplace_back([this, slot = static_cast<size_t>(i)] {
         while (auto c = normalQ_.pop()) {
@@ -223,6 +230,9 @@ class ExtractPool {
     // A reader waiting on a child process gives up once the run stops.
     const platform::StopScope stopScope(stop_);
     Extracted r{std::move(c), {}, {}, {}};
+    // What a reader passed over inside the file (an encrypted archive
+    // member) goes to the log beside the file's name.
+    const extract::NoteScope notes([&](std::string_view n) { fileNote_(r.c.Path, n); });
     // The size limit of the run holds however the file grew since the scan.
     auto t = extractSafe(fn_, r.c.Path, maxBytes_);
     if (t) {
@@ -241,6 +251,7 @@ class ExtractPool {
   const ExtractFn& fn_;
   const int64_t maxBytes_;
   const std::atomic<bool>* stop_;
+  const FileNoteFn& fileNote_;
   common::BoundedQueue<Candidate> normalQ_{kQueueCap}, bigQ_{kQueueCap};
   common::BoundedQueue<Extracted> results_{kQueueCap};
   SlowFileWatch watch_;
@@ -556,9 +567,12 @@ Status IndexRun::extractAndWrite(Lanes lanes, RootProgress& progress, BatchWrite
           db_.logf("开始提取大文件：%s（%lld MB）", path.c_str(), mib(size));
         }
       };
+  const FileNoteFn fileNote = [this](const std::string& path, std::string_view n) {
+    db_.logf("部分内容未读取：%s（%.*s）", path.c_str(), static_cast<int>(n.size()), n.data());
+  };
   std::optional<common::Error> batchErr;
   ExtractPool pool(opts_.Extractor, maxFileSize_, lanes.normal, lanes.big, normalWorkers_, bigWorkers_,
-                   bigNote, opts_.Slow, opts_.SlowAfter, opts_.Stop);
+                   bigNote, opts_.Slow, opts_.SlowAfter, opts_.Stop, fileNote);
   while (auto r = pool.next()) {
     note(progress, r->c.Path);
     if (batchErr) continue;  // drain so every worker ends

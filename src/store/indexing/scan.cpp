@@ -133,7 +133,7 @@ class RootScan {
 
 std::optional<Candidate> fileCandidate(const std::string& path, int64_t maxFileSize) {
   if (platform::baseName(path).starts_with("~$")) return std::nullopt;  // Office lock files
-  if (!extract::isSupportedExt(platform::extOf(path))) return std::nullopt;
+  if (!extract::isSupportedExt(extract::formatExt(path))) return std::nullopt;
   auto st = platform::statEntry(path);
   if (!st || !st->regular || st->size > maxFileSize) return std::nullopt;
   return Candidate{path, st->mtime, st->size};

@@ -114,7 +114,7 @@ bool ChangeWatch::wanted(const platform::WatchEvent& e) {
   if (threadExclude_ && isExcluded(e.path, *threadExclude_)) return false;
   if (e.folder) return !platform::skipDir(e.path);
   if (platform::baseName(e.path).starts_with("~$")) return false;
-  return extract::isSupportedExt(platform::extOf(e.path));
+  return extract::isSupportedExt(extract::formatExt(e.path));
 }
 
 void ChangeWatch::applyRoots() {
