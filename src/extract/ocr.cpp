@@ -35,14 +35,20 @@ constexpr char kTextAnswer = 'T';
 
 std::string answer(const Result<std::string>& r) { return r ? kTextAnswer + *r : kErrorAnswer + r.error().message; }
 
+// A child at idle priority may wait for a processor as long as the machine
+// is busy: its limit is processor time, with this many times as much
+// waiting time as a last resort for a child that waits on nothing.
+constexpr int kWaitFactor = 30;
+
 Result<std::string> inChild(const std::function<Result<std::string>()>& work, int seconds, int64_t budget,
                             std::string_view prefix) {
   auto got = platform::runIsolated(
       [&]() -> std::string {
         platform::lowerToIdlePriority();
+        platform::limitProcessorSeconds(seconds);
         return answer(work());
       },
-      seconds, budget);
+      seconds * kWaitFactor, budget);
   if (!got) return common::wrap(prefix, got.error());
   if (got->empty()) return common::fail(std::string(prefix) + "no answer");
   if ((*got)[0] != kTextAnswer) {
@@ -121,7 +127,11 @@ Result<bool> recognisePage(const std::function<Result<std::string>()>& work, int
   auto got = inChild(work, limits.pageSeconds, limits.memoryBudget, "ocr: ");
   if (!got) {
     if (got.error().message.find("stopped") != std::string::npos) return common::fail("stopped");
-    out.skipped.push_back(common::strfmt("page %d: %s", page + 1, got.error().message.c_str()));
+    std::string why = got.error().message;
+    if (why.find("signal 24") != std::string::npos || why.find("signal 9") != std::string::npos) {
+      why = common::strfmt("over %d s of processor time", limits.pageSeconds);
+    }
+    out.skipped.push_back(common::strfmt("page %d: %s", page + 1, why.c_str()));
     return false;
   }
   text = tidyRecognised(*got);

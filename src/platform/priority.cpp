@@ -23,4 +23,15 @@ void lowerToIdlePriority() {
 #endif
 }
 
+void limitProcessorSeconds(int seconds) {
+#ifndef _WIN32
+  rlimit lim{};
+  lim.rlim_cur = static_cast<rlim_t>(seconds);
+  lim.rlim_max = static_cast<rlim_t>(seconds) + 5;
+  ::setrlimit(RLIMIT_CPU, &lim);
+#else
+  (void)seconds;
+#endif
+}
+
 }  // namespace platform

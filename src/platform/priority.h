@@ -9,4 +9,10 @@ namespace platform {
 // Windows. Best effort: a system that refuses leaves the priority as it was.
 void lowerToIdlePriority();
 
+// Ends the calling process (SIGXCPU, then SIGKILL) once it has used this
+// many seconds of processor time. Work at idle priority may wait a long
+// time for a processor on a busy machine; only the time it computes says
+// that it runs away. No limit under Windows.
+void limitProcessorSeconds(int seconds);
+
 }  // namespace platform
