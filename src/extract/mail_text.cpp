@@ -159,15 +159,22 @@ class MailWalk {
   void addresses(const char* name, InternetAddressList* list) {
     if (list == nullptr || internet_address_list_length(list) == 0) return;
     std::unique_ptr<char, GFree> s(internet_address_list_to_string(list, nullptr, FALSE));
-    if (s) line(std::string(name) + ": " + s.get());
+    if (s) header(name, s.get());
+  }
+
+  // A header as the library gives it may hold raw bytes in no charset
+  // (an unencoded Date or Subject): they are decoded as a text file's are.
+  void header(const std::string& name, const char* value) {
+    std::string v(value);
+    line(name + ": " + (common::validUtf8(v) ? v : decodeBytes(std::move(v))));
   }
 
   void headers(GMimeMessage* msg) {
     addresses("From", g_mime_message_get_from(msg));
     addresses("To", g_mime_message_get_to(msg));
     addresses("Cc", g_mime_message_get_cc(msg));
-    if (const char* s = g_mime_message_get_subject(msg)) line(std::string("Subject: ") + s);
-    if (const char* d = g_mime_object_get_header(GMIME_OBJECT(msg), "Date")) line(std::string("Date: ") + d);
+    if (const char* s = g_mime_message_get_subject(msg)) header("Subject", s);
+    if (const char* d = g_mime_object_get_header(GMIME_OBJECT(msg), "Date")) header("Date", d);
   }
 
   struct Parts {
