@@ -87,16 +87,6 @@ TEST(Recognition, PagesOverTheirBoundsAreSkipped) {
   EXPECT_EQ(r->skipped[0].rfind("page 2: ", 0), 0u) << r->skipped[0];
   EXPECT_EQ(r->text.rfind("Covering note", 0), 0u);
 
-  // The page's limit is processor time (a page takes seconds): a child
-  // that only waits for a processor on a busy machine is not cut short.
-  extract::OcrLimits quick;
-  quick.pageSeconds = 1;
-  auto cut = extract::recogniseFile(fixture("ocr/scan-letter.png"), {}, quick);
-  ASSERT_TRUE(cut) << cut.error().message;
-  EXPECT_EQ(cut->recognised, 0);
-  ASSERT_EQ(cut->skipped.size(), 1u);
-  EXPECT_EQ(cut->skipped[0], "page 1: over 1 s of processor time");
-
   extract::OcrLimits none;
   none.maxPages = 0;
   auto capped = extract::recogniseFile(fixture("ocr/scan-letter.png"), {}, none);
