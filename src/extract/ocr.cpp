@@ -13,6 +13,7 @@
 #include "extract/pdf_text.h"
 #include "extract/text.h"
 #include "platform/isolated.h"
+#include "platform/paths.h"
 #include "platform/priority.h"
 
 namespace extract {
@@ -210,12 +211,6 @@ Result<Recognised> recogniseImage(const std::string& path, const OcrGate& gate, 
   return out;
 }
 
-std::string lowerExt(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return common::asciiLower(std::string_view(path).substr(dot));
-}
 
 }  // namespace
 
@@ -266,7 +261,7 @@ bool isImageExt(std::string_view ext) {
 bool mayNeedRecognition(std::string_view ext) { return ext == ".pdf" || isImageExt(ext); }
 
 Result<Recognised> recogniseFile(const std::string& path, const OcrGate& gate, const OcrLimits& limits) {
-  const std::string ext = lowerExt(path);
+  const std::string ext = platform::extOf(path);
   if (ext == ".pdf") return recognisePdf(path, gate, limits);
   if (isImageExt(ext)) return recogniseImage(path, gate, limits);
   return common::fail("ocr: not a kind that is recognised: " + path);
