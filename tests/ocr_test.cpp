@@ -221,7 +221,9 @@ TEST_F(LaneTest, StopsResumeAndFailuresStayAlone) {
   auto rest = st_->Recognise(hooks);
   ASSERT_TRUE(rest);
   EXPECT_TRUE(rest->complete);
-  EXPECT_EQ(rest->failed, 1);
+  EXPECT_EQ(first->failed + rest->failed, 1);
+  // Rows are indexed in the order the run's workers finish them.
+  std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"a.png", "b.png", "c.png"}));
   EXPECT_EQ(pending(), 0);
   EXPECT_EQ(hitsOf("识别文字"), (std::vector<std::string>{"a.png", "c.png"}));
