@@ -19,6 +19,7 @@
 #include "platform/file_lock.h"
 #include "platform/isolated.h"
 #include "platform/paths.h"
+#include "store/indexing/bulk_load.h"
 #include "store/indexing/index_run.h"
 #include "store/indexing/scan.h"
 #include "store/sqlite.h"
@@ -598,6 +599,31 @@ TEST_F(RunTest, AFirstRunEndsWithOneSegmentPerTable) {
     return testutil::queryInt(db, std::string("SELECT count(DISTINCT segid) FROM ") + table + "_idx")
         .value_or(-1);
   };
+  // The writing connection's own settings, which a bulk load changes for
+  // its length only.
+  auto writer = [&] {
+    auto c = st_->database().acquire();
+    EXPECT_TRUE(c.has_value());
+    std::pair<int64_t, int64_t> v{-1, -1};
+    if (!c) return v;
+    (void)store::sql::forEachRow(c->db(), "PRAGMA secure_delete", {}, [&](const store::sql::Stmt& r) {
+      v.first = r.int64(0);
+      return false;
+    });
+    (void)store::sql::forEachRow(c->db(), "PRAGMA wal_autocheckpoint", {}, [&](const store::sql::Stmt& r) {
+      v.second = r.int64(0);
+      return false;
+    });
+    return v;
+  };
+  const auto usual = writer();
+  {
+    auto bulk = store::BulkWriting::Begin(st_->database());
+    ASSERT_TRUE(bulk.has_value());
+    EXPECT_EQ(writer(), std::make_pair(int64_t{0}, int64_t{10000}));
+  }
+  EXPECT_EQ(writer(), usual);
+
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
   auto first = st_->IndexRoots(
@@ -609,6 +635,7 @@ TEST_F(RunTest, AFirstRunEndsWithOneSegmentPerTable) {
        },
        .Stop = &stop});
   ASSERT_TRUE(first.stopped);
+  EXPECT_EQ(writer(), usual);
   EXPECT_EQ(setting("fts"), 16);
   EXPECT_EQ(setting("bigrams"), 16);
   EXPECT_GT(segments("fts"), 1);
@@ -619,6 +646,7 @@ TEST_F(RunTest, AFirstRunEndsWithOneSegmentPerTable) {
     EXPECT_EQ(segments(t), 1) << t;
     EXPECT_EQ(setting(t), 4) << t;
   }
+  EXPECT_EQ(writer(), usual);
   testutil::expectIndexesInStep(db);
   EXPECT_EQ(testutil::queryInt(db, "PRAGMA freelist_count").value_or(-1), 0);  // given back
   EXPECT_EQ(ftsCount("报价单 text"), 450);

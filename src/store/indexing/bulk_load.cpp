@@ -46,7 +46,44 @@ Status setMerging(sqlite3* db, int64_t automerge, int64_t crisismerge) {
   return {};
 }
 
+// A pragma's value as it reads back (one integer row).
+Result<int64_t> pragmaValue(sqlite3* db, const char* sqlText) {
+  int64_t v = 0;
+  auto s = sql::forEachRow(db, sqlText, {}, [&](const sql::Stmt& r) {
+    v = r.int64(0);
+    return false;
+  });
+  if (!s) return std::unexpected(s.error());
+  return v;
+}
+
+constexpr int64_t kBulkCheckpointPages = 10000;
+
 }  // namespace
+
+Result<BulkWriting> BulkWriting::Begin(Database& db) {
+  auto c = db.acquire();
+  if (!c) return std::unexpected(c.error());
+  auto secure = pragmaValue(c->db(), "PRAGMA secure_delete");
+  if (!secure) return std::unexpected(secure.error());
+  auto checkpoint = pragmaValue(c->db(), "PRAGMA wal_autocheckpoint");
+  if (!checkpoint) return std::unexpected(checkpoint.error());
+  BulkWriting w(db, *secure, *checkpoint);
+  const std::string set = "PRAGMA secure_delete=0; PRAGMA wal_autocheckpoint=" +
+                          std::to_string(kBulkCheckpointPages);
+  if (auto s = sql::exec(c->db(), set.c_str()); !s) return std::unexpected(s.error());
+  return w;
+}
+
+Status BulkWriting::Restore() {
+  Database* db = std::exchange(db_, nullptr);
+  if (!db) return {};
+  auto c = db->acquire();
+  if (!c) return std::unexpected(c.error());
+  const std::string set = "PRAGMA secure_delete=" + std::to_string(secureDelete_) +
+                          "; PRAGMA wal_autocheckpoint=" + std::to_string(checkpoint_);
+  return sql::exec(c->db(), set.c_str());
+}
 
 Result<bool> InBulkLoad(Database& db) {
   auto c = db.acquire();

@@ -413,6 +413,15 @@ RunOutcome IndexRun::Run() {
   }
   existing_ = std::move(*existing);
   const bool bulk = beginBulkLoad();
+  // Taken back when the run returns, however it ends.
+  std::optional<BulkWriting> bulkWriting;
+  if (bulk) {
+    if (auto w = BulkWriting::Begin(db_)) {
+      bulkWriting.emplace(std::move(*w));
+    } else {
+      db_.logf("索引写入设置失败：%s", w.error().message.c_str());
+    }
+  }
   for (size_t i = 0; i < opts_.Roots.size(); ++i) {
     const std::string& root = opts_.Roots[i];
     laterRoots_ = i + 1 < opts_.Roots.size();
