@@ -109,9 +109,10 @@ TEST(ArchiveText, EveryKindGivesItsMembersAfterTheirPaths) {
 }
 
 // Archives made by real tools: a zip with GBK names and no UTF-8 flag,
-// tar.gz and tar.xz, and a 7z from 7-Zip.
+// tar.gz and tar.xz, a 7z from 7-Zip, and a RAR with stored members and
+// GBK names (written by the fixture script: no RAR writer is free).
 TEST(ArchiveText, FixturesMadeByArchivers) {
-  for (const char* name : {"gbk-names.zip", "docs.tar.gz", "docs.tar.xz", "docs.7z"}) {
+  for (const char* name : {"gbk-names.zip", "docs.tar.gz", "docs.tar.xz", "docs.7z", "docs.rar"}) {
     auto t = extract::Text(testutil::fixture(std::string("archive/") + name));
     ASSERT_TRUE(t) << name << ": " << t.error().message;
     EXPECT_TRUE(has(*t, "合同/采购合同.txt\n采购合同 甲方 乙方 archive-zulu\n")) << name << ":\n" << *t;
