@@ -153,6 +153,28 @@ TEST(DirListing, KindsAndKeys) {
   EXPECT_FALSE(platform::dirKey(d.file("b.txt")));
 }
 
+// The stat read through the open folder is the one the path gives, and
+// only the files asked for carry one.
+TEST(DirListing, StatsOfTheFilesAskedFor) {
+  TempDir d;
+  d.write("a.txt", "12345");
+  d.write("b.bin", "xy");
+  d.write("sub/c.txt", "z");
+  auto list = platform::listFolderWhy(d.path(), [](std::string_view n) { return n.ends_with(".txt"); });
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 3u);
+  const auto& a = (*list)[0];
+  ASSERT_TRUE(a.stat);
+  const auto byPath = platform::statEntry(d.file("a.txt"));
+  ASSERT_TRUE(byPath);
+  EXPECT_EQ(a.stat->size, 5);
+  EXPECT_EQ(a.stat->mtime, byPath->mtime);
+  EXPECT_TRUE(a.stat->regular);
+  EXPECT_FALSE((*list)[1].stat);  // b.bin: not asked for
+  EXPECT_FALSE((*list)[2].stat);  // sub: a folder
+  EXPECT_FALSE(platform::listFolderWhy(d.path())->front().stat);
+}
+
 TEST(DirListing, FailuresByReason) {
   using platform::ListFailure;
   const std::vector<std::pair<int, ListFailure>> cases{

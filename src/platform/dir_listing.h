@@ -7,15 +7,25 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 enum class EntryKind { File, Folder, Link, Other };
 
+struct FileStat {
+  int64_t mtime;  // whole seconds since 1970
+  int64_t size;
+  bool regular;   // a plain file (not a device, pipe or socket)
+};
+
 struct DirEntry {
   std::string name;
   EntryKind kind;
+  // A file's size and time, read with the listing when it was asked for:
+  // through the open folder, not by the whole path again.
+  std::optional<FileStat> stat;
 };
 
 // Why a folder could not be listed, as far as a caller acts on it: a
@@ -29,21 +39,20 @@ ListFailure listFailureOf(int err);
 using Listing = std::expected<std::vector<DirEntry>, ListFailure>;
 using ListFolderFn = std::function<Listing(const std::string& dir)>;
 
+// Which files of a listing get their stat read beside their names, by name.
+using WantStatFn = std::function<bool(std::string_view name)>;
+
 // The entries of a folder sorted by name ("." and ".." left out), or why
 // it could not be listed; a read that fails halfway fails the whole listing.
-Listing listFolderWhy(const std::string& dir);
+// Files that wantStat accepts come with their stat (none when it could not
+// be read: the file went between the listing and the stat).
+Listing listFolderWhy(const std::string& dir, const WantStatFn& wantStat = {});
 
 // listFolderWhy without the reason.
 std::optional<std::vector<DirEntry>> listFolder(const std::string& dir);
 
 // Whether path is a folder that can be listed now.
 bool canListFolder(const std::string& path);
-
-struct FileStat {
-  int64_t mtime;  // whole seconds since 1970
-  int64_t size;
-  bool regular;   // a plain file (not a device, pipe or socket)
-};
 
 // Size and time of a folder entry without following a link.
 std::optional<FileStat> statEntry(const std::string& path);

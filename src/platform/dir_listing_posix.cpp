@@ -17,6 +17,11 @@ struct DirHandle {
   }
 };
 
+FileStat statOf(const struct stat& st) {
+  return FileStat{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_size),
+                  S_ISREG(st.st_mode)};
+}
+
 EntryKind kindOf(mode_t m) {
   if (S_ISREG(m)) return EntryKind::File;
   if (S_ISDIR(m)) return EntryKind::Folder;
@@ -41,7 +46,7 @@ ListFailure listFailureOf(int err) {
   }
 }
 
-Listing listFolderWhy(const std::string& dir) {
+Listing listFolderWhy(const std::string& dir, const WantStatFn& wantStat) {
   DirHandle h{opendir(dir.c_str())};
   if (!h.d) return std::unexpected(listFailureOf(errno));
   const int fd = dirfd(h.d);
@@ -57,19 +62,25 @@ Listing listFolderWhy(const std::string& dir) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     EntryKind kind;
+    struct stat st {};
+    bool statted = false;
     switch (e->d_type) {
       case DT_REG: kind = EntryKind::File; break;
       case DT_DIR: kind = EntryKind::Folder; break;
       case DT_LNK: kind = EntryKind::Link; break;
       case DT_UNKNOWN: {
-        struct stat st {};
         if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        statted = true;
         kind = kindOf(st.st_mode);
         break;
       }
       default: kind = EntryKind::Other;
     }
-    out.push_back({std::move(name), kind});
+    std::optional<FileStat> fs;
+    if (kind == EntryKind::File && wantStat && wantStat(name)) {
+      if (statted || fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) fs = statOf(st);
+    }
+    out.push_back({std::move(name), kind, fs});
   }
   std::sort(out.begin(), out.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
@@ -85,8 +96,7 @@ std::optional<std::vector<DirEntry>> listFolder(const std::string& dir) {
 std::optional<FileStat> statEntry(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileStat{static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_size),
-                  S_ISREG(st.st_mode)};
+  return statOf(st);
 }
 
 std::optional<DirKey> dirKey(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -329,10 +330,8 @@ class BatchWriter {
 
 namespace {
 
-// Every stored row by path. whole: every field; else only the id, time
-// and size, what a run needs to decide what changed and to remove a row,
-// read from an index that holds them and not from the rows with their text.
-Result<std::unordered_map<std::string, FileMeta>> storedFiles(Database& db, bool whole) {
+// Every stored row by path, every field.
+Result<std::unordered_map<std::string, FileMeta>> storedFiles(Database& db) {
   auto c = db.acquire();
   if (!c) return std::unexpected(c.error());
   std::unordered_map<std::string, FileMeta> out;
@@ -342,33 +341,37 @@ Result<std::unordered_map<std::string, FileMeta>> storedFiles(Database& db, bool
     return false;
   });
   if (!sized) return std::unexpected(sized.error());
-  auto st = sql::Stmt::prepare(c->db(), whole ? "SELECT id, path, name, ext, mtime, size FROM files"
-                                              : "SELECT id, path, mtime, size FROM files");
+  auto st = sql::Stmt::prepare(c->db(), "SELECT id, path, name, ext, mtime, size FROM files");
   if (!st) return std::unexpected(st.error());
   for (;;) {
     auto row = st->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) break;
     FileMeta m;
-    std::string key;
-    if (whole) {
-      detail::readFileMeta(*st, m);
-      key = m.Path;
-    } else {
-      m.ID = st->int64(0);
-      key = st->text(1);
-      m.Mtime = st->int64(2);
-      m.Size = st->int64(3);
-    }
+    detail::readFileMeta(*st, m);
+    std::string key = m.Path;
     out.insert_or_assign(std::move(key), std::move(m));
   }
   return out;
 }
 
+// Whether the index holds any file at all.
+Result<bool> anyFiles(Database& db) {
+  auto c = db.acquire();
+  if (!c) return std::unexpected(c.error());
+  bool any = false;
+  auto s = sql::forEachRow(c->db(), "SELECT 1 FROM files LIMIT 1", {}, [&](const sql::Stmt&) {
+    any = true;
+    return false;
+  });
+  if (!s) return std::unexpected(s.error());
+  return any;
+}
+
 }  // namespace
 
 Result<std::unordered_map<std::string, FileMeta>> ExistingFiles(Database& db) {
-  return storedFiles(db, true);
+  return storedFiles(db);
 }
 
 // Progress of the root being indexed: one note per candidate.
@@ -406,12 +409,6 @@ RunOutcome IndexRun::Run() {
     }
     return out_;
   }
-  auto existing = storedFiles(db_, false);
-  if (!existing) {
-    out_.error = existing.error();
-    return out_;
-  }
-  existing_ = std::move(*existing);
   const bool bulk = beginBulkLoad();
   // Taken back when the run returns, however it ends.
   std::optional<BulkWriting> bulkWriting;
@@ -422,6 +419,9 @@ RunOutcome IndexRun::Run() {
       db_.logf("索引写入设置失败：%s", w.error().message.c_str());
     }
   }
+  // The stored rows are read while the first root is listed: on a re-run
+  // that changes nothing the two take about as long.
+  knownReading_ = std::async(std::launch::async, [this] { return KnownFiles::ReadAll(db_); });
   for (size_t i = 0; i < opts_.Roots.size(); ++i) {
     const std::string& root = opts_.Roots[i];
     laterRoots_ = i + 1 < opts_.Roots.size();
@@ -486,6 +486,7 @@ Status IndexRun::indexRoot(const std::string& root) {
 
   std::vector<Candidate> cands = scan(root, exclude);
   if (stopping()) return {};
+  if (auto s = haveKnown(); !s) return s;
   RootProgress progress(scan_.earlier, static_cast<int64_t>(cands.size()));
   out_.stats.Scanned += progress.rootCount;
 
@@ -551,8 +552,9 @@ void IndexRun::note(RootProgress& p, const std::string& path) {
 IndexRun::Lanes IndexRun::classify(std::vector<Candidate> cands, RootProgress& progress) {
   Lanes lanes;
   for (auto& c : cands) {
-    auto it = existing_.find(c.Path);
-    if (it != existing_.end() && it->second.Mtime == c.Mtime && it->second.Size == c.Size) {
+    KnownFiles::Row* row = known_.find(c.Path);
+    if (row) row->seen = true;
+    if (row && row->mtime == c.Mtime && row->size == c.Size) {
       note(progress, c.Path);
       continue;
     }
@@ -603,14 +605,14 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
     // Grown past the limit since the scan: too big, as if the scan had
     // found it so; its row, if any, goes with the vanished ones.
     db_.logf("文件读取时已超过大小上限，跳过：%s", path.c_str());
-    scan_.seen.erase(path);
+    if (KnownFiles::Row* row = known_.find(path)) row->seen = false;
     return {};
   }
   if (r.err) {
     ++stats.Failed;
     db_.logf("读取失败：%s（%s）", path.c_str(), r.err->message.c_str());
   }
-  const bool had = existing_.count(path) > 0;
+  const bool had = known_.find(path) != nullptr;
   if (auto s = batch.writer().Upsert(path, r.content, r.c.Mtime, r.c.Size, &r.vecs); !s) {
     // A damaged file fails every later write too: the run ends with the
     // damage, not with each file counted as failed.
@@ -627,9 +629,10 @@ Status IndexRun::write(const Extracted& r, BatchWriter& batch) {
   // removal phase looks only for rows the scan did not see. The entries of
   // a first run's 100,000 new files in one root were a third of its memory.
   if (had || laterRoots_) {
-    FileMeta& m = existing_[path];
-    m.Mtime = r.c.Mtime;
-    m.Size = r.c.Size;
+    KnownFiles::Row& row = known_.at(path);
+    row.mtime = r.c.Mtime;
+    row.size = r.c.Size;
+    row.seen = true;
   }
   return batch.Wrote(path, counter);
 }
@@ -645,6 +648,7 @@ void IndexRun::countLost(BatchWriter& batch, const common::Error& why) {
 
 // Rows of files under the run's roots that the scans did not find.
 Status IndexRun::removeVanished() {
+  if (auto s = haveKnown(); !s) return s;
   // Rows under a root that could not be read stay: the root may be a disk
   // that is only unplugged, or a share that is offline.
   std::vector<std::string> readRoots;
@@ -659,9 +663,11 @@ Status IndexRun::removeVanished() {
 Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
   // A folder that failed for a passing reason keeps its rows as a root does.
   std::vector<std::string> gone;
-  for (const auto& [path, meta] : existing_) {
-    if (!scan_.seen.count(path) && underRoot(path, roots) && !underRoot(path, scan_.kept)) gone.push_back(path);
-  }
+  known_.forEach([&](std::string_view path, const KnownFiles::Row& row) {
+    if (row.seen) return;
+    const std::string p(path);
+    if (underRoot(p, roots) && !underRoot(p, scan_.kept)) gone.push_back(p);
+  });
   if (gone.empty()) return {};
   const auto total = static_cast<int64_t>(gone.size());
   auto report = [&, last = std::chrono::steady_clock::time_point{}](int64_t done) mutable {
@@ -677,17 +683,27 @@ Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
   int64_t done = 0;
   for (auto& path : gone) {
     report(++done);
-    auto it = existing_.find(path);
-    if (!batch->writer().Delete(it->second)) {
+    FileMeta m;
+    m.ID = known_.find(path)->id;
+    if (!batch->writer().Delete(m)) {
       // Still in the index: the next run tries again.
       for (const auto& lost : batch->takeLost()) --*lost.counter;
       continue;
     }
     ++out_.stats.Removed;
-    existing_.erase(it);
+    known_.erase(path);
     if (auto s = batch->Wrote(std::move(path), out_.stats.Removed); !s) return s;
   }
   return batch->Commit();
+}
+
+// The stored rows, once the reading begun with the run has ended.
+Status IndexRun::haveKnown() {
+  if (!knownReading_.valid()) return {};
+  auto k = knownReading_.get();
+  if (!k) return std::unexpected(k.error());
+  known_ = std::move(*k);
+  return {};
 }
 
 // An empty index is filled with wide merges, and one a stopped run left
@@ -699,7 +715,12 @@ bool IndexRun::beginBulkLoad() {
     return false;
   }
   if (*going) return true;
-  if (!existing_.empty()) return false;
+  auto any = anyFiles(db_);
+  if (!any) {
+    db_.logf("索引合并设置读取失败：%s", any.error().message.c_str());
+    return false;
+  }
+  if (*any) return false;
   if (auto s = BeginBulkLoad(db_); !s) {
     db_.logf("索引合并设置失败：%s", s.error().message.c_str());
     return false;
@@ -761,32 +782,6 @@ std::vector<std::string> topmostPaths(const std::vector<std::string>& in) {
 
 }  // namespace
 
-// Only the rows of the changed paths and of what lies under them: a
-// batch of one saved file must not read the whole index.
-Status IndexRun::loadExistingUnder(const std::vector<std::string>& paths) {
-  auto c = db_.acquire();
-  if (!c) return std::unexpected(c.error());
-  const char sep = platform::separator(platform::kNativeStyle);
-  auto keep = [&](const sql::Stmt& row) {
-    FileMeta m;
-    detail::readFileMeta(row, m);
-    std::string key = m.Path;
-    existing_.insert_or_assign(std::move(key), std::move(m));
-    return true;
-  };
-  for (const auto& p : paths) {
-    auto s = sql::forEachRow(c->db(), "SELECT id, path, name, ext, mtime, size FROM files WHERE path=?",
-                             {p}, keep);
-    if (!s) return s;
-    // Everything from "p/" up to, not including, "p" + the next character after the separator.
-    s = sql::forEachRow(c->db(),
-                        "SELECT id, path, name, ext, mtime, size FROM files WHERE path>? AND path<?",
-                        {p + sep, p + static_cast<char>(sep + 1)}, keep);
-    if (!s) return s;
-  }
-  return {};
-}
-
 RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
   auto lock = takeWriterLock();
   if (!lock) {
@@ -798,7 +793,9 @@ RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
     return out_;
   }
   const std::vector<std::string> paths = topmostPaths(changed);
-  if (auto s = loadExistingUnder(paths); !s) {
+  // Only the rows of the changed paths and of what lies under them: a
+  // batch of one saved file must not read the whole index.
+  if (auto s = known_.ReadUnder(db_, paths); !s) {
     out_.error = s.error();
     return out_;
   }
@@ -826,7 +823,6 @@ RunOutcome IndexRun::RunPaths(const std::vector<std::string>& changed) {
       cands.insert(cands.end(), std::make_move_iterator(found.begin()),
                    std::make_move_iterator(found.end()));
     } else if (auto c = fileCandidate(p, maxFileSize_)) {
-      scan_.seen.insert(p);
       cands.push_back(std::move(*c));
     }
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "common/error.h"
 #include "platform/file_lock.h"
 #include "store/database.h"
+#include "store/indexing/known_files.h"
 #include "store/indexing/run_settings.h"
 #include "store/indexing/scan.h"
 #include "store/records.h"
@@ -112,7 +114,7 @@ class IndexRun {
   void countLost(BatchWriter& batch, const common::Error& why);
   common::Status removeVanished();
   common::Status removeUnder(const std::vector<std::string>& roots);
-  common::Status loadExistingUnder(const std::vector<std::string>& paths);
+  common::Status haveKnown();
   void backfill();
   bool beginBulkLoad();
   void endBulkLoad();
@@ -120,13 +122,16 @@ class IndexRun {
   Database& db_;
   const IndexOptions& opts_;
   RunOutcome out_;
-  std::unordered_map<std::string, FileMeta> existing_;
+  KnownFiles known_;
   bool laterRoots_ = false;  // the root being indexed is not the run's last
   ScanState scan_;
   bool background_;
   int normalWorkers_;
   int bigWorkers_;
   int64_t maxFileSize_;
+  // Declared last: a reading still going when the run returns ends
+  // before the rest goes.
+  std::future<common::Result<KnownFiles>> knownReading_;
 };
 
 }  // namespace store

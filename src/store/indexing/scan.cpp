@@ -10,6 +10,18 @@
 namespace store {
 namespace {
 
+// By its name alone, whether a file may be indexed: never an Office lock file.
+bool candidateName(std::string_view name) {
+  if (name.starts_with("~$")) return false;
+  return extract::isSupportedExt(extract::formatExt(name));
+}
+
+std::optional<Candidate> candidateOf(std::string path, const std::optional<platform::FileStat>& st,
+                                     int64_t maxFileSize) {
+  if (!st || !st->regular || st->size > maxFileSize) return std::nullopt;
+  return Candidate{std::move(path), st->mtime, st->size};
+}
+
 // The folders still to list and the number being listed; the scan is done
 // when both are zero.
 class FolderQueue {
@@ -72,20 +84,25 @@ class RootScan {
  private:
   void scanDir(const std::string& dir) {
     if (cfg_.stop && cfg_.stop->load()) return;  // the queue drains without listing
-    auto entries = cfg_.listFolder ? cfg_.listFolder(dir) : platform::listFolderWhy(dir);
+    auto entries = cfg_.listFolder ? cfg_.listFolder(dir) : platform::listFolderWhy(dir, candidateName);
     if (!entries) {
       noteFailure(dir, entries.error());
       return;
     }
-    for (const auto& e : *entries) {
-      std::string full = platform::joinPath(dir, e.name);
+    std::vector<Candidate> found;
+    for (auto& e : *entries) {
       if (e.kind == platform::EntryKind::Folder) {
-        enterFolder(std::move(full));
+        enterFolder(platform::joinPath(dir, e.name));
       } else if (e.kind == platform::EntryKind::File) {
-        addFile(std::move(full));
+        if (!candidateName(e.name)) continue;
+        std::string full = platform::joinPath(dir, e.name);
+        if (cfg_.exclude && isFileExcluded(full, *cfg_.exclude)) continue;
+        const auto st = e.stat ? e.stat : platform::statEntry(full);
+        if (auto c = candidateOf(std::move(full), st, cfg_.maxFileSize)) found.push_back(std::move(*c));
       }
       // Links are never followed, and devices, pipes and sockets are not files.
     }
+    addFiles(std::move(found));
   }
 
   // A folder gone since its parent was listed is simply gone; the others
@@ -108,18 +125,20 @@ class RootScan {
     queue_.push(std::move(full));
   }
 
-  void addFile(std::string full) {
-    if (cfg_.exclude && isFileExcluded(full, *cfg_.exclude)) return;
-    auto c = fileCandidate(full, cfg_.maxFileSize);
-    if (!c) return;
-    int64_t n;
+  // A folder's files in one step: the listing workers share the lock. The
+  // n-th candidate of the root, for every n a multiple of the report
+  // interval, is reported once the lock is let go.
+  void addFiles(std::vector<Candidate> found) {
+    if (found.empty()) return;
+    std::vector<std::pair<int64_t, std::string>> reports;
     {
       std::lock_guard lock(state_.mu);
-      n = ++count_;
-      state_.seen.insert(full);
-      cands_.push_back(std::move(*c));
+      for (auto& c : found) {
+        if (++count_ % kScanProgressEvery == 0 && cfg_.progress) reports.emplace_back(count_, c.Path);
+        cands_.push_back(std::move(c));
+      }
     }
-    if (cfg_.progress && n % kScanProgressEvery == 0) cfg_.progress(state_.earlier + n, 0, full);
+    for (const auto& [n, path] : reports) cfg_.progress(state_.earlier + n, 0, path);
   }
 
   ScanState& state_;
@@ -132,11 +151,8 @@ class RootScan {
 }  // namespace
 
 std::optional<Candidate> fileCandidate(const std::string& path, int64_t maxFileSize) {
-  if (platform::baseName(path).starts_with("~$")) return std::nullopt;  // Office lock files
-  if (!extract::isSupportedExt(extract::formatExt(path))) return std::nullopt;
-  auto st = platform::statEntry(path);
-  if (!st || !st->regular || st->size > maxFileSize) return std::nullopt;
-  return Candidate{path, st->mtime, st->size};
+  if (!candidateName(platform::baseName(path))) return std::nullopt;
+  return candidateOf(path, platform::statEntry(path), maxFileSize);
 }
 
 std::vector<Candidate> scanRoot(const std::string& root, ScanState& state, const ScanConfig& cfg) {

@@ -34,7 +34,6 @@ struct Candidate {
 struct ScanState {
   std::mutex mu;
   std::unordered_set<platform::DirKey, platform::DirKeyHash> visited;
-  std::unordered_set<std::string> seen;  // every candidate path of the run
   int64_t earlier = 0;                   // candidates of the roots done; written between roots
   // Folders below a root that could not be listed, in the order met: those
   // that failed for a passing reason keep their rows, those refused lose them.
