@@ -547,6 +547,10 @@ TEST(ShortTermIndex, IndexFromBeforeIsUpgradedByTheNextRun) {
   }
   auto s = openIn(dir);
   EXPECT_EQ(testutil::queryInt(db, "SELECT upto FROM bigram_fill").value_or(-1), 0);
+  // The lookups every run ends with get their indexes too.
+  EXPECT_EQ(testutil::queryInt(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('vecs_ids','files_scanned')")
+                .value_or(-1),
+            2);
   const auto scanned = pathsOf(*s, "合同", {.Limit = 2000});
   const auto scannedName = pathsOf(*s, "报告", {.Limit = 2000, .Scope = store::SearchScope::Name});
   EXPECT_EQ(scanned.size(), 120u);

@@ -52,7 +52,17 @@ constexpr const char* kSchema[] = {
     "file_id INTEGER PRIMARY KEY,\n"
     "vec BLOB NOT NULL\n"
     ")",
+    // Every run ends by asking which files lack their vectors: this answers
+    // from a few hundred pages, where the table's own keys lie among a
+    // hundred megabytes of vectors.
+    "CREATE INDEX IF NOT EXISTS vecs_ids ON vecs(file_id)",
 };
+
+// The rows recognition looks at, found without reading the whole table:
+// the pending query names the same kinds (kScannedKindsSql), or SQLite
+// would not use it.
+constexpr const char* kScannedSchema =
+    "CREATE INDEX IF NOT EXISTS files_scanned ON files(path, mtime, size, ext) WHERE ext IN %s";
 
 // The side index of short CJK terms, beside the three tables above and
 // kept in step with files by the same writer. bigram_fill.upto is the
@@ -280,9 +290,9 @@ bool searchTablesComplete(sqlite3* db) {
 // progress could hold.
 bool schemaComplete(sqlite3* db) {
   return hasTables(db,
-                   "'files','files_meta','fts','vecs','bigrams','bigram_fill','refold',"
-                   "'name_pinyin','name_pinyin_fts','name_pinyin_fill','recognised'",
-                   11);
+                   "'files','files_meta','fts','vecs','vecs_ids','bigrams','bigram_fill','refold',"
+                   "'name_pinyin','name_pinyin_fts','name_pinyin_fill','recognised','files_scanned'",
+                   13);
 }
 
 // The full-text tables are read at their first query, not at opening;
@@ -458,6 +468,9 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& path, OpenMo
   if (!schemaComplete(db)) {
     for (const char* stmt : kSchema) {
       if (auto s = sql::exec(db, stmt); !s) return failInit(s.error());
+    }
+    if (auto s = sql::exec(db, common::strfmt(kScannedSchema, kScannedKindsSql).c_str()); !s) {
+      return failInit(s.error());
     }
     const std::string bigrams =
         common::strfmt(kBigramSchema, ftsFolded(db) ? "fold bigram" : "bigram");

@@ -28,6 +28,10 @@ inline bool IsDamaged(const common::Error& e) { return e.code == common::ErrorCo
 // new index can be made at path. Returns the new name of the main file.
 common::Result<std::string> MoveDamagedAside(const std::string& path, int64_t unixSeconds);
 
+// The extensions whose pages recognition reads, as an SQL list; an index
+// over exactly these rows finds the ones it has not settled.
+inline constexpr const char* kScannedKindsSql = "('.pdf','.jpg','.jpeg','.png','.tif','.tiff','.bmp')";
+
 enum class OpenMode {
   ReadWrite,  // creates the file and the tables when missing
   ReadOnly,   // searches and counts only; the file must exist

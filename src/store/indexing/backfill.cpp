@@ -80,10 +80,11 @@ Result<int64_t> BackfillVectors(Database& db) {
     if (!c) return std::unexpected(c.error());
     // Most runs leave nothing to backfill. Asking with row ids alone scans the
     // path index, not every row's stored text, which an unchanged re-run
-    // would otherwise pay for in full.
+    // would otherwise pay for in full; the vectors' ids are read from their
+    // own index ("+" keeps SQLite from looking each one up in the table).
     bool any = false;
     auto probe = sql::forEachRow(c->db(),
-                                 "SELECT 1 FROM files WHERE id NOT IN (SELECT file_id FROM vecs) LIMIT 1",
+                                 "SELECT 1 FROM files WHERE id NOT IN (SELECT +file_id FROM vecs) LIMIT 1",
                                  {}, [&](const sql::Stmt&) {
                                    any = true;
                                    return false;

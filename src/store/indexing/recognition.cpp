@@ -14,15 +14,15 @@ using common::Result;
 
 namespace {
 
-constexpr const char* kKinds = "('.pdf','.jpg','.jpeg','.png','.tif','.tiff','.bmp')";
-
 // Rows of the kinds recognition looks at that it has not settled as they
-// are now, in the order they were indexed.
+// are now, in the order they were indexed. They are read through the
+// partial index of those kinds (files_scanned); ordered by "+f.id", as SQLite
+// would otherwise walk the whole table in id order to spare a sort.
 std::string pendingSql(const char* what) {
   return common::strfmt(
       "SELECT %s FROM files f LEFT JOIN recognised r ON r.path = f.path WHERE f.ext IN %s "
       "AND (r.path IS NULL OR r.mtime <> f.mtime OR r.size <> f.size)",
-      what, kKinds);
+      what, kScannedKindsSql);
 }
 
 struct Pending {
@@ -117,7 +117,7 @@ Result<RecognitionTally> RecognisePending(Database& db, const RecognitionHooks& 
   {
     auto c = db.acquireRead();
     if (!c) return std::unexpected(c.error());
-    auto s = sql::forEachRow(c->db(), pendingSql("f.path, f.mtime, f.size, f.ext") + " ORDER BY f.id", {},
+    auto s = sql::forEachRow(c->db(), pendingSql("f.path, f.mtime, f.size, f.ext") + " ORDER BY +f.id", {},
                              [&](const sql::Stmt& r) {
                                list.push_back({std::string(r.text(0)), r.int64(1), r.int64(2), r.text(3) == ".pdf"});
                                return true;
