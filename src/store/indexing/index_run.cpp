@@ -662,11 +662,11 @@ Status IndexRun::removeVanished() {
 
 Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
   // A folder that failed for a passing reason keeps its rows as a root does.
-  std::vector<std::string> gone;
+  std::vector<std::pair<std::string, int64_t>> gone;  // path, row id
   known_.forEach([&](std::string_view path, const KnownFiles::Row& row) {
     if (row.seen) return;
-    const std::string p(path);
-    if (underRoot(p, roots) && !underRoot(p, scan_.kept)) gone.push_back(p);
+    std::string p(path);
+    if (underRoot(p, roots) && !underRoot(p, scan_.kept)) gone.emplace_back(std::move(p), row.id);
   });
   if (gone.empty()) return {};
   const auto total = static_cast<int64_t>(gone.size());
@@ -681,10 +681,10 @@ Status IndexRun::removeUnder(const std::vector<std::string>& roots) {
   auto batch = BatchWriter::Begin(db_);
   if (!batch) return std::unexpected(batch.error());
   int64_t done = 0;
-  for (auto& path : gone) {
+  for (auto& [path, id] : gone) {
     report(++done);
     FileMeta m;
-    m.ID = known_.find(path)->id;
+    m.ID = id;
     if (!batch->writer().Delete(m)) {
       // Still in the index: the next run tries again.
       for (const auto& lost : batch->takeLost()) --*lost.counter;

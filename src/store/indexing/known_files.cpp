@@ -19,6 +19,16 @@ constexpr size_t kBlockBytes = 256 * 1024;
 
 Result<KnownFiles> KnownFiles::ReadAll(Database& db) {
   KnownFiles out;
+  {
+    auto c = db.acquire();
+    if (!c) return std::unexpected(c.error());
+    // Sized up front: rehashing a map of every indexed path shows in a re-run.
+    auto sized = sql::forEachRow(c->db(), "SELECT count(*) FROM files", {}, [&](const sql::Stmt& r) {
+      out.rows_.reserve(static_cast<size_t>(std::max<int64_t>(0, r.int64(0))));
+      return false;
+    });
+    if (!sized) return std::unexpected(sized.error());
+  }
   // The id, time and size come from the index that holds them with the
   // path, not from the rows with their text.
   if (auto s = out.readRows(db, "SELECT id, path, mtime, size FROM files", {}); !s) {
@@ -44,14 +54,6 @@ Status KnownFiles::ReadUnder(Database& db, const std::vector<std::string>& paths
 Status KnownFiles::readRows(Database& db, const char* sql, const std::vector<std::string>& args) {
   auto c = db.acquire();
   if (!c) return std::unexpected(c.error());
-  if (args.empty()) {
-    // Sized up front: rehashing a map of every indexed path shows in a re-run.
-    auto sized = sql::forEachRow(c->db(), "SELECT count(*) FROM files", {}, [&](const sql::Stmt& r) {
-      rows_.reserve(rows_.size() + static_cast<size_t>(std::max<int64_t>(0, r.int64(0))));
-      return false;
-    });
-    if (!sized) return sized;
-  }
   std::vector<sql::Arg> bound(args.begin(), args.end());
   return sql::forEachRow(c->db(), sql, bound, [&](const sql::Stmt& r) {
     Row& row = at(r.text(1));

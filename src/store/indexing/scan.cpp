@@ -94,7 +94,8 @@ class RootScan {
       if (e.kind == platform::EntryKind::Folder) {
         enterFolder(platform::joinPath(dir, e.name));
       } else if (e.kind == platform::EntryKind::File) {
-        if (!candidateName(e.name)) continue;
+        // A stat comes only with a name the listing already found indexable.
+        if (!e.stat && !candidateName(e.name)) continue;
         std::string full = platform::joinPath(dir, e.name);
         if (cfg_.exclude && isFileExcluded(full, *cfg_.exclude)) continue;
         const auto st = e.stat ? e.stat : platform::statEntry(full);

@@ -46,7 +46,9 @@ struct ScanConfig {
   ExcludeList exclude;
   int64_t maxFileSize = 0;
   ProgressFn progress;
-  platform::ListFolderFn listFolder;  // empty: platform::listFolderWhy
+  // empty: platform::listFolderWhy, with the stats of the files whose names
+  // can be indexed; another listing gives a stat only with such a name.
+  platform::ListFolderFn listFolder;
   const std::atomic<bool>* stop = nullptr;  // once true, no further folder is listed
 };
 
